@@ -1,0 +1,146 @@
+#include "core/inifile.h"
+
+#include "core/codepage.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace qlrp {
+
+int strToIntDef(const QString& text, int def) {
+    QString s = text.trimmed();
+    if (s.isEmpty()) return def;
+    bool neg = false;
+    if (s.startsWith(QLatin1Char('-')) || s.startsWith(QLatin1Char('+'))) {
+        neg = s.startsWith(QLatin1Char('-'));
+        s = s.mid(1);
+    }
+    bool ok = false;
+    qlonglong v = 0;
+    if (s.startsWith(QLatin1Char('$')))
+        v = s.mid(1).toLongLong(&ok, 16);
+    else if (s.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = s.mid(2).toLongLong(&ok, 16);
+    else if (!s.isEmpty() && s.at(0).isDigit())
+        v = s.toLongLong(&ok, 10);
+    if (!ok) return def;
+    if (neg) v = -v;
+    if (v < INT_MIN || v > INT_MAX) return def;
+    return int(v);
+}
+
+IniFile::IniFile(const QString& path) : m_path(path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    const QByteArray bytes = f.read(kMaxFileSize);
+    m_exists = true;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) text = codepage::decode(bytes, codepage::systemAnsiCodePage());
+    parse(text);
+}
+
+IniFile IniFile::fromText(const QString& text) {
+    IniFile ini;
+    ini.m_exists = true;
+    ini.parse(text);
+    return ini;
+}
+
+namespace {
+QString unquote(QString v) {
+    if (v.size() >= 2) {
+        const QChar first = v.front(), last = v.back();
+        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && first == last) v = v.mid(1, v.size() - 2);
+    }
+    return v;
+}
+}  // namespace
+
+void IniFile::parse(const QString& text) {
+    Section* current = nullptr;
+    qsizetype pos = 0;
+    const qsizetype n = text.size();
+    while (pos < n) {
+        qsizetype end = pos;
+        while (end < n && text.at(end) != QLatin1Char('\n') && text.at(end) != QLatin1Char('\r')) ++end;
+        QStringView line = QStringView(text).mid(pos, end - pos).trimmed();
+        pos = end + 1;
+        if (line.isEmpty()) continue;
+        if (line.front() == QChar(0xFEFF)) line = line.mid(1).trimmed();
+        if (line.isEmpty() || line.front() == QLatin1Char(';')) continue;
+        if (line.front() == QLatin1Char('[')) {
+            const qsizetype close = line.indexOf(QLatin1Char(']'));
+            const QString name = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed().toString();
+            const QString lower = name.toLower();
+            const auto it = m_index.constFind(lower);
+            if (it != m_index.constEnd()) {
+                current = &m_sections[it.value()];
+            } else {
+                m_index.insert(lower, m_sections.size());
+                m_sections.append(Section{name, {}, {}});
+                current = &m_sections.last();
+            }
+            continue;
+        }
+        if (!current) continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) continue;
+        const QString key = line.left(eq).trimmed().toString();
+        if (key.isEmpty()) continue;
+        const QString lowerKey = key.toLower();
+        if (current->values.contains(lowerKey)) continue;
+        QString value = unquote(line.mid(eq + 1).trimmed().toString());
+        if (value.size() > kMaxValueLength) value.truncate(kMaxValueLength);
+        current->keys.append(key);
+        current->values.insert(lowerKey, value);
+    }
+}
+
+const IniFile::Section* IniFile::find(const QString& section) const {
+    const auto it = m_index.constFind(section.trimmed().toLower());
+    return it == m_index.constEnd() ? nullptr : &m_sections[it.value()];
+}
+
+bool IniFile::sectionExists(const QString& section) const { return find(section) != nullptr; }
+
+bool IniFile::valueExists(const QString& section, const QString& key) const {
+    const Section* s = find(section);
+    return s && s->values.contains(key.trimmed().toLower());
+}
+
+QStringList IniFile::sections() const {
+    QStringList names;
+    for (const auto& s : m_sections) names << s.name;
+    return names;
+}
+
+QStringList IniFile::readSection(const QString& section) const {
+    const Section* s = find(section);
+    return s ? s->keys : QStringList();
+}
+
+QStringList IniFile::readSectionValues(const QString& section) const {
+    QStringList lines;
+    if (const Section* s = find(section))
+        for (const QString& k : s->keys) lines << k + QLatin1Char('=') + s->values.value(k.toLower());
+    return lines;
+}
+
+QString IniFile::readString(const QString& section, const QString& key, const QString& def) const {
+    const Section* s = find(section);
+    if (!s) return def;
+    const auto it = s->values.constFind(key.trimmed().toLower());
+    return it == s->values.constEnd() ? def : it.value();
+}
+
+int IniFile::readInteger(const QString& section, const QString& key, int def) const {
+    const QString v = readString(section, key, QString());
+    return v.isEmpty() ? def : strToIntDef(v, def);
+}
+
+bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+}  // namespace qlrp

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace qlrp {
+
+// A read-only INI file with the semantics of the platform's private-profile routines,
+// which the ERP's profiles and our registry file are written for:
+// - section and key names match without regard to case; the first occurrence wins;
+// - names and values are trimmed, and a value in matching single or double quotes
+//   loses the quotes;
+// - lines starting with ";" are comments; lines without "=" inside a section are junk
+//   and are skipped rather than turned into keys;
+// - a value longer than 2047 characters is cut there, as the platform's buffer cuts it;
+// - the file is read as UTF-8 (a byte-order mark is dropped); a file that is not valid
+//   UTF-8 was written by a Windows machine and is read in the system ANSI code page.
+// A missing or unreadable file reads as empty, so every key takes its default.
+class IniFile {
+public:
+    IniFile() = default;
+    explicit IniFile(const QString& path);
+    static IniFile fromText(const QString& text);
+
+    bool exists() const { return m_exists; }
+    QString path() const { return m_path; }
+
+    bool sectionExists(const QString& section) const;
+    bool valueExists(const QString& section, const QString& key) const;
+    QStringList sections() const;
+    // Key names of a section, in file order.
+    QStringList readSection(const QString& section) const;
+    // "name=value" lines of a section, in file order.
+    QStringList readSectionValues(const QString& section) const;
+    QString readString(const QString& section, const QString& key, const QString& def = {}) const;
+    // The value as an integer in the host's reading ("$1F" and "0x1F" are hexadecimal);
+    // `def` when the key is missing or is not a number.
+    int readInteger(const QString& section, const QString& key, int def) const;
+    // A number other than 0 is true; `def` when missing or not a number.
+    bool readBool(const QString& section, const QString& key, bool def) const;
+
+    static constexpr int kMaxValueLength = 2047;
+    static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
+private:
+    struct Section {
+        QString name;
+        QStringList keys;                // in file order, as written
+        QHash<QString, QString> values;  // by lower-case key
+    };
+    void parse(const QString& text);
+    const Section* find(const QString& section) const;
+
+    QString m_path;
+    bool m_exists = false;
+    QList<Section> m_sections;
+    QHash<QString, qsizetype> m_index;  // lower-case section name -> position
+};
+
+// The host's StrToIntDef: decimal, "$hex" or "0xhex", optional sign, surrounding blanks.
+int strToIntDef(const QString& text, int def);
+
+}  // namespace qlrp

@@ -1,0 +1,50 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace qlrp::test {
+
+ScratchDir::ScratchDir() : m_dir(std::make_unique<QTemporaryDir>()) {}
+
+QString ScratchDir::path() const { return m_dir->path(); }
+
+QString ScratchDir::file(const QString& relative) const { return m_dir->path() + QLatin1Char('/') + relative; }
+
+QString ScratchDir::write(const QString& relative, const QByteArray& content) const {
+    const QString full = file(relative);
+    QDir().mkpath(QFileInfo(full).absolutePath());
+    QFile f(full);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(content);
+    return full;
+}
+
+QString ScratchDir::write(const QString& relative, const QString& content) const {
+    return write(relative, content.toUtf8());
+}
+
+EnvGuard::EnvGuard(const char* name, const QString& value)
+    : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name)) {
+    qputenv(name, value.toUtf8());
+}
+
+EnvGuard::~EnvGuard() {
+    if (m_had)
+        qputenv(m_name.constData(), m_old);
+    else
+        qunsetenv(m_name.constData());
+}
+
+QString readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+QString sourceDir() {
+    const QString env = qEnvironmentVariable("QLRP_SOURCE_DIR");
+    return env.isEmpty() ? QStringLiteral(QLRP_SOURCE_DIR_FALLBACK) : env;
+}
+
+}  // namespace qlrp::test

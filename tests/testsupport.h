@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace qlrp::test {
+
+// A scratch folder for one test, removed with it.
+class ScratchDir {
+public:
+    ScratchDir();
+    QString path() const;                        // ends without "/"
+    QString file(const QString& relative) const;  // path + "/" + relative
+    // Writes `content` (UTF-8) to `relative`, creating folders; returns the full path.
+    QString write(const QString& relative, const QByteArray& content) const;
+    QString write(const QString& relative, const QString& content) const;
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+// Sets an environment variable for the life of the object and restores it after.
+class EnvGuard {
+public:
+    EnvGuard(const char* name, const QString& value);
+    ~EnvGuard();
+    EnvGuard(const EnvGuard&) = delete;
+    EnvGuard& operator=(const EnvGuard&) = delete;
+
+private:
+    QByteArray m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+QString readFile(const QString& path);
+// The repository's root (for data/ fixtures).
+QString sourceDir();
+
+}  // namespace qlrp::test
