@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace qlrp {
+
+// Appends "[YYYY/MM/DD hh:nn:ss:zzz] text" to <base>/Log/Alert_<name>_<stamp>.log, where
+// the stamp is YYYYMMDD, YYYYMM or YYYY for `period` "D", "M" or "Y" (anything else:
+// daily). The base is GetDrovaneBasePath(), else the host program's folder. False when
+// the line could not be written; never throws.
+bool WriteLog(const QString& name, const QString& text, const QString& period = QStringLiteral("D"));
+
+}  // namespace qlrp
