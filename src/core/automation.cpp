@@ -2,7 +2,6 @@
 
 #include "core/platform.h"
 
-#include <QMutex>
 #include <QStringList>
 
 namespace qlrp {
@@ -82,34 +81,30 @@ Variant AutoObject::invoke(const QString& member, CallKind kind, VariantList& ar
                           AutomationError::kUnknownName);
 }
 
-namespace {
-QMutex g_registryMutex;
-}
-
 ObjectRegistry& ObjectRegistry::instance() {
     static ObjectRegistry registry;
     return registry;
 }
 
 void ObjectRegistry::add(const QString& progId, Factory factory) {
-    QMutexLocker lock(&g_registryMutex);
+    QMutexLocker lock(&m_mutex);
     m_factories.insert(progId.toLower(), std::move(factory));
     m_names.insert(progId.toLower(), progId);
 }
 
 void ObjectRegistry::remove(const QString& progId) {
-    QMutexLocker lock(&g_registryMutex);
+    QMutexLocker lock(&m_mutex);
     m_factories.remove(progId.toLower());
     m_names.remove(progId.toLower());
 }
 
 bool ObjectRegistry::contains(const QString& progId) const {
-    QMutexLocker lock(&g_registryMutex);
+    QMutexLocker lock(&m_mutex);
     return m_factories.contains(progId.toLower());
 }
 
 QStringList ObjectRegistry::progIds() const {
-    QMutexLocker lock(&g_registryMutex);
+    QMutexLocker lock(&m_mutex);
     QStringList ids = m_names.values();
     ids.sort(Qt::CaseInsensitive);
     return ids;
@@ -118,7 +113,7 @@ QStringList ObjectRegistry::progIds() const {
 DispatchPtr ObjectRegistry::create(const QString& progId) const {
     Factory f;
     {
-        QMutexLocker lock(&g_registryMutex);
+        QMutexLocker lock(&m_mutex);
         f = m_factories.value(progId.trimmed().toLower());
     }
     if (!f) throw AutomationError(QStringLiteral("Invalid class string"), AutomationError::kInvalidClass);

@@ -3,6 +3,7 @@
 #include "core/variant.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QString>
 
 #include <functional>
@@ -116,7 +117,8 @@ public:
     void loadLibrary(const QString& path);
 
 private:
-    mutable QHash<QString, Factory> m_factories;  // by lower-case identifier
+    mutable QMutex m_mutex;
+    QHash<QString, Factory> m_factories;  // by lower-case identifier
     QHash<QString, QString> m_names;              // lower-case -> as registered
 };
 

@@ -1,0 +1,78 @@
+#include "core/inifile.h"
+
+#include "core/codepage.h"
+#include "testsupport.h"
+
+#include <gtest/gtest.h>
+
+using qlrp::IniFile;
+
+TEST(IniFile, PrivateProfileSemantics) {
+    const IniFile ini = IniFile::fromText(QStringLiteral(
+        "junk before any section\n"
+        "[Server Information]\r\n"
+        "  ComputerName =  host1;host2;  \r\n"
+        "computername=second one is ignored\n"
+        "; a comment=not a key\n"
+        "this line has no equals sign\n"
+        "ServerPort=0x1F\n"
+        "Quoted=\"  kept blanks  \"\n"
+        "Single='x'\n"
+        "Empty=\n"
+        "=no name\n"
+        "[server information]\n"
+        "Late=joins the first section\n"
+        "[WorkDLLPath]\n"
+        "A=C_PKG\n"
+        "B=\\Other\n"));
+    EXPECT_EQ(ini.readString("SERVER INFORMATION", "computerNAME"), QStringLiteral("host1;host2;"));
+    EXPECT_EQ(ini.readInteger("Server Information", "ServerPort", 211), 31);
+    EXPECT_EQ(ini.readString("Server Information", "Quoted"), QStringLiteral("  kept blanks  "));
+    EXPECT_EQ(ini.readString("Server Information", "Single"), QStringLiteral("x"));
+    EXPECT_TRUE(ini.valueExists("Server Information", "Empty"));
+    EXPECT_EQ(ini.readString("Server Information", "Empty", "default"), QString());
+    EXPECT_EQ(ini.readString("Server Information", "Missing", "default"), QStringLiteral("default"));
+    EXPECT_EQ(ini.readString("Server Information", "Late"), QStringLiteral("joins the first section"));
+    EXPECT_EQ(ini.readSection("Server Information"),
+              (QStringList{"ComputerName", "ServerPort", "Quoted", "Single", "Empty", "Late"}));
+    EXPECT_EQ(ini.readSectionValues("workdllpath"), (QStringList{"A=C_PKG", "B=\\Other"}));
+    EXPECT_TRUE(ini.readSectionValues("No Such Section").isEmpty());
+    EXPECT_EQ(ini.sections(), (QStringList{"Server Information", "WorkDLLPath"}));
+}
+
+TEST(IniFile, IntegersFallBackToTheDefault) {
+    const IniFile ini = IniFile::fromText(QStringLiteral(
+        "[S]\nDec=211\nNeg=-5\nHex=$FF\nText=abc\nMixed=12abc\nHuge=99999999999\nBlank=  \n"));
+    struct Case {
+        const char* key;
+        int expected;
+    } cases[] = {{"Dec", 211}, {"Neg", -5}, {"Hex", 255}, {"Text", 7},
+                 {"Mixed", 7}, {"Huge", 7}, {"Blank", 7}, {"Absent", 7}};
+    for (const auto& c : cases) EXPECT_EQ(ini.readInteger("S", c.key, 7), c.expected) << c.key;
+    EXPECT_TRUE(ini.readBool("S", "Dec", false));
+    EXPECT_FALSE(ini.readBool("S", "Absent", false));
+}
+
+TEST(IniFile, FilesMissingOverlongAndInAnsiCodePage) {
+    qlrp::test::ScratchDir dir;
+    const IniFile missing(dir.file("nope.ini"));
+    EXPECT_FALSE(missing.exists());
+    EXPECT_EQ(missing.readString("A", "B", "def"), QStringLiteral("def"));
+
+    const QString longValue(5000, QLatin1Char('x'));
+    const IniFile longIni(dir.write("long.ini", QStringLiteral("[A]\nB=%1\n").arg(longValue)));
+    EXPECT_EQ(longIni.readString("A", "B").size(), IniFile::kMaxValueLength);
+
+    // A profile saved by a Chinese Windows machine is GBK, not UTF-8.
+    qlrp::codepage::setSystemAnsiCodePage(QStringLiteral("936"));
+    const QByteArray gbk = "[A]\nName=" + qlrp::codepage::encode(QStringLiteral("坏帐"), 936) + "\n";
+    const IniFile ansi(dir.write("gbk.ini", gbk));
+    EXPECT_EQ(ansi.readString("A", "Name"), QStringLiteral("坏帐"));
+    qlrp::codepage::setSystemAnsiCodePage(QString());
+
+    const IniFile bom(dir.write("bom.ini", QByteArray("\xEF\xBB\xBF[A]\nB=1\n")));
+    EXPECT_EQ(bom.readString("A", "B"), QStringLiteral("1"));
+
+    const IniFile binary(dir.write("bin.ini", QByteArray("\0\xff[\0=\n\n[A\nB=2", 14)));
+    EXPECT_TRUE(binary.exists());
+}
