@@ -60,7 +60,9 @@ Variant& Variant::operator=(const Variant& other) {
         std::visit(
             [this](const auto& v) {
                 using T = std::decay_t<decltype(v)>;
-                if constexpr (!std::is_same_v<T, ArrayPtr>) m_value = v;
+                // A copy first: `other` may live inside the array this variant is about
+                // to drop (v = v[0]).
+                if constexpr (!std::is_same_v<T, ArrayPtr>) m_value = T(v);
             },
             other.m_value);
     }
@@ -88,11 +90,13 @@ Variant Variant::fromAnsi(QByteArray bytes) {
 }
 
 Variant Variant::makeArray(int dims, ArrayBounds b1, ArrayBounds b2) {
-    const qint64 n1 = qMax<qint64>(0, qint64(b1.high) - b1.low + 1);
-    const qint64 n2 = dims == 2 ? qMax<qint64>(0, qint64(b2.high) - b2.low + 1) : 1;
-    if (b1.high < b1.low - 1 || (dims == 2 && b2.high < b2.low - 1))
-        throw VariantError("array high bound below low bound - 1");
-    if (n1 * n2 > kMaxArrayElements) throw VariantError("array too large");
+    const qint64 n1 = qint64(b1.high) - b1.low + 1;
+    const qint64 n2 = dims == 2 ? qint64(b2.high) - b2.low + 1 : 1;
+    if (n1 < 0 || n2 < 0) throw VariantError("array high bound below low bound - 1");
+    // Each dimension on its own too, so that ArrayBounds::count() always fits an int,
+    // even when the other dimension is empty.
+    if (n1 > kMaxArrayElements || n2 > kMaxArrayElements || n1 * n2 > kMaxArrayElements)
+        throw VariantError("array too large");
     ArrayPtr data(new ArrayData);
     data->dims = dims;
     data->b[0] = b1;
@@ -109,8 +113,17 @@ Variant Variant::array(int low1, int high1, int low2, int high2) {
     return makeArray(2, {low1, high1}, {low2, high2});
 }
 
+namespace {
+int highBoundFor(int low, qsizetype count) {
+    const qint64 high = qint64(low) + count - 1;
+    if (high > std::numeric_limits<int>::max() || high < std::numeric_limits<int>::min())
+        throw VariantError("array bounds outside the int range");
+    return int(high);
+}
+}  // namespace
+
 Variant Variant::arrayOf(std::initializer_list<Variant> items, int low) {
-    Variant v = array(low, low + int(items.size()) - 1);
+    Variant v = array(low, highBoundFor(low, qsizetype(items.size())));
     auto& e = v.arrayData().items;
     size_t k = 0;
     for (const auto& item : items) e[k++] = item;
@@ -118,7 +131,7 @@ Variant Variant::arrayOf(std::initializer_list<Variant> items, int low) {
 }
 
 Variant Variant::arrayOf(const QList<Variant>& items, int low) {
-    Variant v = array(low, low + int(items.size()) - 1);
+    Variant v = array(low, highBoundFor(low, items.size()));
     auto& e = v.arrayData().items;
     for (qsizetype k = 0; k < items.size(); ++k) e[size_t(k)] = items[k];
     return v;
@@ -344,10 +357,11 @@ Variant& Variant::at(int i, int j) {
 void Variant::redim(int newHigh) {
     auto& a = arrayData();
     ArrayBounds& last = a.b[a.dims - 1];
-    if (newHigh < last.low - 1) throw VariantError("array high bound below low bound - 1");
     const qint64 lastCount = qint64(newHigh) - last.low + 1;
+    if (lastCount < 0) throw VariantError("array high bound below low bound - 1");
     const qint64 stride = a.dims == 2 ? a.b[0].count() : 1;
-    if (lastCount * stride > kMaxArrayElements) throw VariantError("array too large");
+    if (lastCount > kMaxArrayElements || lastCount * stride > kMaxArrayElements)
+        throw VariantError("array too large");
     last.high = newHigh;
     a.items.resize(size_t(lastCount * stride));
 }
