@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QStringList>
 
 #include <cxxabi.h>
@@ -39,16 +38,13 @@ namespace {
 
 QString numbered(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
-// The user's short date and long time, as the alert log has always stamped its lines.
-// The locale's long time may name the time zone; a log line has no use for it.
+// The user's short date, as the alert log has always stamped its lines, and the time of
+// day as HH:mm:ss. The locale's long time format is not used: its data often names the
+// time zone or carries day-period marks and brackets that only clutter a log line.
 QString alertStamp(const QDateTime& now) {
     const QLocale locale = QLocale::system();
-    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(zone);
-    timeFormat = timeFormat.trimmed();
-    if (timeFormat.isEmpty()) timeFormat = QStringLiteral("HH:mm:ss");
-    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), timeFormat);
+    return locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+           now.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
 }  // namespace

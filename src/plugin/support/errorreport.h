@@ -78,7 +78,7 @@ QString ExceptionClassName(const std::exception& e);
 // every line was written; never throws.
 bool WriteErrorReport(const std::exception* e, const QString& where, const QString& programmerMessage);
 
-// Appends "[<short date> <long time>] text" to the alert log of today:
+// Appends "[<the user's short date> HH:mm:ss] text" to the alert log of today:
 // <alert base>/Log/Alert_DIZURGenerator_YYYYMMDD.log. False when the line could not be
 // written; never throws.
 bool WriteAlertLine(const QString& text);

@@ -1,0 +1,120 @@
+#include "tools/qlrp-config/doctor.h"
+
+#include "core/codepage.h"
+#include "core/edition.h"
+#include "testsupport.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qlrp;
+using qlrp::test::EnvGuard;
+using qlrp::test::readFile;
+using qlrp::test::ScratchDir;
+
+namespace {
+
+// The shipped sample installation, installed into a scratch folder the way
+// scripts/sample-install.sh installs it.
+class Doctor : public ::testing::Test {
+protected:
+    void SetUp() override {
+        codepage::setSystemAnsiCodePage(QStringLiteral("936"));
+        const QString source = test::sourceDir() + QStringLiteral("/data/sample-install");
+        QDirIterator it(source, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            const QString relative = file.mid(source.size() + 1);
+            QByteArray content;
+            if (QFile f(file); f.open(QIODevice::ReadOnly)) content = f.readAll();
+            if (relative.endsWith(QLatin1String(".ini"))) content.replace("@INSTALL@", dir.path().toUtf8());
+            dir.write(relative, content);
+        }
+        ASSERT_TRUE(QFile::exists(dir.file(QStringLiteral("client/DrovaneC.ini"))));
+    }
+    void TearDown() override { codepage::setSystemAnsiCodePage(QString()); }
+
+    void edit(const QString& relative, const QString& from, const QString& to) {
+        QString text = readFile(dir.file(relative));
+        ASSERT_TRUE(text.contains(from)) << from.toStdString();
+        dir.write(relative, text.replace(from, to));
+    }
+
+    ScratchDir dir;
+    EnvGuard registry{"QLRP_REGISTRY", dir.file(QStringLiteral("registry.ini"))};
+    EnvGuard tmp{"TMPDIR", dir.file(QStringLiteral("tmp"))};
+};
+
+}  // namespace
+
+TEST_F(Doctor, SampleInstallationLoads) {
+    const doctor::Report r = doctor::BuildReport();
+    SCOPED_TRACE(r.text.toStdString());
+    EXPECT_TRUE(r.clientLoaded);
+    const QString root = dir.path();
+    for (const QString& expected : {
+             dir.file(QStringLiteral("registry.ini")) + QStringLiteral(" (exists"),
+             root + QStringLiteral("/client/DrovaneC.ini  (exists)"),
+             root + QStringLiteral("/server/DrovaneS.ini  (exists)"),
+             QStringLiteral("\"127.0.0.1\""),
+             QStringLiteral("<- the dialog connects to this one"),
+             QStringLiteral("\"erp-backup\""),
+             root + QStringLiteral("/client/C_PKG/  (exists)"),
+             root + QStringLiteral("/client/Reports/  (exists)"),
+             root + QStringLiteral("/shared/pkg/  (exists)"),
+             root + QStringLiteral("/server/S_PKG/  (exists)"),
+             QStringLiteral("password ******** (set)"),
+             root + QStringLiteral("/client/Log/"),
+         })
+        EXPECT_TRUE(r.text.contains(expected)) << expected.toStdString();
+    // The one host row carries the marker; the main password never shows.
+    EXPECT_EQ(r.text.count(QStringLiteral("<- the dialog")), 1);
+    EXPECT_FALSE(r.text.contains(QStringLiteral("Demo#2024")));
+    EXPECT_FALSE(r.text.contains(QStringLiteral("E;0000")));
+    EXPECT_EQ(r.text.contains(QStringLiteral("AutoCheckNewMsg")), kCurrentEdition);
+    EXPECT_EQ(r.text.contains(QStringLiteral("SystemControlAddress")), kCurrentEdition);
+}
+
+TEST_F(Doctor, ProblemsAreNamed) {
+    struct Case {
+        const char* what;
+        std::function<void()> breakIt;
+        bool clientLoaded;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"no registry file", [&] { QFile::remove(dir.file(QStringLiteral("registry.ini"))); }, false,
+         {QStringLiteral("(missing"), QStringLiteral("E;000015: the registry key HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane cannot be opened"),
+          dir.file(QStringLiteral("registry.ini")) + QStringLiteral(" does not exist")}},
+        {"no host", [&] { edit(QStringLiteral("client/DrovaneC.ini"), QStringLiteral("ComputerName=127.0.0.1;erp-backup;"), QStringLiteral("ComputerName=;")); },
+         false, {QStringLiteral("E;000016: the client profile names no application-server host")}},
+        {"no client path", [&] { edit(QStringLiteral("registry.ini"), QStringLiteral("ClientPath="), QStringLiteral("Unused=")); }, false,
+         {QStringLiteral("ClientPath is not set")}},
+        {"bad port and empty first host",
+         [&] {
+             edit(QStringLiteral("client/DrovaneC.ini"), QStringLiteral("ComputerName=127.0.0.1;"), QStringLiteral("ComputerName=;"));
+             edit(QStringLiteral("client/DrovaneC.ini"), QStringLiteral("ServerPort=211"), QStringLiteral("ServerPort=99999"));
+         },
+         true, {QStringLiteral("(EMPTY host name)"), QStringLiteral("(NOT a valid port)")}},
+        {"password junk", [&] { edit(QStringLiteral("server/DrovaneS.ini"), QStringLiteral("XXXXXX=2259"), QStringLiteral("XXXXXX=zz59")); }, true,
+         {QStringLiteral("CANNOT be unscrambled")}},
+        {"missing work folder and profile", [&] {
+             QFile::remove(dir.file(QStringLiteral("client/Reports/.keep")));
+             QDir(dir.file(QStringLiteral("client/Reports"))).removeRecursively();
+             QFile::remove(dir.file(QStringLiteral("server/DrovaneS.ini")));
+         },
+         true, {QStringLiteral("/client/Reports/  (missing)"), QStringLiteral("DrovaneS.ini  (missing: every key takes its default)")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();  // a fresh copy of the sample
+        c.breakIt();
+        const doctor::Report r = doctor::BuildReport();
+        EXPECT_EQ(r.clientLoaded, c.clientLoaded) << r.text.toStdString();
+        for (const QString& e : c.expected) EXPECT_TRUE(r.text.contains(e)) << e.toStdString() << "\n" << r.text.toStdString();
+    }
+}
