@@ -6,6 +6,9 @@
 #include "plugin/support/errorreport.h"
 #include "testsupport.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -184,9 +187,11 @@ TEST_F(DrovaneIni, RegistryProblemsLeaveTheDefaultsAndSayWhy) {
         const char* what;
         std::optional<QString> registryText;  // nullopt: no registry file at all
         const char* errorCode;
+        bool unreadable = false;  // a folder stands where the file should be
     };
     const Case cases[] = {
         {"no registry file", std::nullopt, "E;000015"},
+        {"registry file unreadable", std::nullopt, "E;000015", true},
         {"no such key", QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\Other]\nClientPath=/x/\n"), "E;000015"},
         {"key without paths", QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\nProfileType=0\n"), ""},
         {"junk file", QStringLiteral("\x01\x02 garbage\n[unclosed\n=\n"), "E;000015"},
@@ -195,7 +200,9 @@ TEST_F(DrovaneIni, RegistryProblemsLeaveTheDefaultsAndSayWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(dir.file(QStringLiteral("registry.ini")));
+        QDir(dir.file(QStringLiteral("registry.ini"))).removeRecursively();
         if (c.registryText) dir.write(QStringLiteral("registry.ini"), *c.registryText);
+        if (c.unreadable) QDir().mkpath(dir.file(QStringLiteral("registry.ini")));
         TDrovaneIniC ci;
         TDrovaneIniS si;
         EXPECT_FALSE(ci.LoadSettings());
