@@ -19,4 +19,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${extra[@]}" 
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
+# A throw-away PostgreSQL cluster for the tests that need one; stopped however ctest ends.
+trap 'bash scripts/pg.sh stop "$build" >/dev/null 2>&1 || true' EXIT
+eval "$(bash scripts/pg.sh start "$build")"
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300

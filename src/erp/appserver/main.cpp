@@ -1,0 +1,146 @@
+// qlrp-appserver: the application server as a service for a shared installation.
+//
+//   qlrp-appserver [--listen ADDRESS] [--port N] [--db SPEC] [--max-connections N]
+//                  [--max-frame-bytes N]
+//
+// Address and port default to the server profile's [DBPasswordCtrl] ComputerName and
+// ServerPort (an empty computer name listens on every interface; without a profile the
+// server listens on 127.0.0.1 only, port 211); --port 0 takes any free port. The
+// storage is the one StorageConfig::resolve() chooses; --db SPEC sets
+// QLRP_APPSERVER_DB for this process. Once listening, one line goes to standard output:
+//   qlrp-appserver listening on 127.0.0.1:211 with SQLite file ... (server profile)
+// SIGTERM or SIGINT ends it cleanly: no new connections, calls in progress finish.
+#include "erp/appserver/appserverobject.h"
+#include "erp/appserver/service.h"
+#include "erp/appserver/storage.h"
+#include "plugin/support/drovaneini.h"
+#include "plugin/support/logwriter.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace qlrp;
+using namespace qlrp::appserver;
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalPipe[1], &c, 1);
+}
+
+QHostAddress addressFor(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return QHostAddress(QHostAddress::Any);
+    QHostAddress a(t);
+    if (!a.isNull()) return a;
+    const QHostInfo info = QHostInfo::fromName(t);
+    for (const QHostAddress& h : info.addresses())
+        if (h.protocol() == QAbstractSocket::IPv4Protocol) return h;
+    return info.addresses().isEmpty() ? QHostAddress() : info.addresses().first();
+}
+
+int fail(const QString& text) {
+    std::fprintf(stderr, "qlrp-appserver: %s\n", qPrintable(text));
+    WriteLog(QStringLiteral("AppServer"), text);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("qlrp-appserver"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The ERP application server: schemes, rights and job requests."));
+    parser.addHelpOption();
+    const QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Address to listen on."), QStringLiteral("address"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."), QStringLiteral("n"));
+    const QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Storage: sqlite:<file> or pgsql:<settings>."), QStringLiteral("spec"));
+    const QCommandLineOption maxConnOpt(QStringLiteral("max-connections"), QStringLiteral("Most clients at once."), QStringLiteral("n"), QStringLiteral("200"));
+    const QCommandLineOption maxFrameOpt(QStringLiteral("max-frame-bytes"), QStringLiteral("Largest frame a client may send."), QStringLiteral("n"));
+    parser.addOptions({listenOpt, portOpt, dbOpt, maxConnOpt, maxFrameOpt});
+    parser.process(app);
+
+    if (parser.isSet(dbOpt)) qputenv("QLRP_APPSERVER_DB", parser.value(dbOpt).toUtf8());
+
+    ServiceOptions options;
+    {
+        const TDrovaneIniS ini;
+        const Variant& s = ini.DBSettings;
+        const bool have = s.isArray() && s.dimCount() == 2;
+        options.address = addressFor(parser.isSet(listenOpt) ? parser.value(listenOpt)
+                                     : have                  ? s.at(2, 0).toString()
+                                                             : QStringLiteral("127.0.0.1"));
+        int port = have ? s.at(2, 1).toInt() : 211;
+        if (parser.isSet(portOpt)) {
+            bool ok = false;
+            port = parser.value(portOpt).toInt(&ok);
+            if (!ok || port < 0 || port > 65535) return fail(QStringLiteral("--port wants 0 to 65535"));
+        }
+        options.port = quint16(port);
+    }
+    if (options.address.isNull()) return fail(QStringLiteral("the listening address cannot be resolved"));
+    options.maxConnections = qMax(1, parser.value(maxConnOpt).toInt());
+    if (parser.isSet(maxFrameOpt)) {
+        const qint64 n = parser.value(maxFrameOpt).toLongLong();
+        if (n < wire::kHeaderSize) return fail(QStringLiteral("--max-frame-bytes is too small"));
+        options.limits.maxFrameBytes = n;
+    }
+
+    // Check the storage before taking clients: a wrong password or a missing folder is
+    // better said once at start than on every call.
+    const StorageConfig storageConfig = StorageConfig::resolve();
+    try {
+        AppStorage probe(storageConfig);
+    } catch (const StorageError& e) {
+        return fail(e.text());
+    }
+
+    RegisterAppServer(ObjectRegistry::instance());
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0) return fail(QStringLiteral("socketpair failed"));
+    QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &app, [&] {
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(g_signalPipe[0], &c, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    AppService service(options);
+    QString error;
+    if (!service.start(&error))
+        return fail(QStringLiteral("cannot listen on %1:%2: %3").arg(options.address.toString()).arg(options.port).arg(error));
+
+    const QString banner = QStringLiteral("qlrp-appserver listening on %1:%2 with %3")
+                               .arg(options.address.toString())
+                               .arg(service.port())
+                               .arg(storageConfig.describe());
+    std::printf("%s\n", qPrintable(banner));
+    std::fflush(stdout);
+    WriteLog(QStringLiteral("AppServer"), banner);
+
+    const int rc = app.exec();
+    service.stop();
+    WriteLog(QStringLiteral("AppServer"), QStringLiteral("qlrp-appserver stopped"));
+    std::printf("qlrp-appserver stopped\n");
+    std::fflush(stdout);
+    return rc;
+}

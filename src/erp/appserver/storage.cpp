@@ -1,0 +1,551 @@
+#include "erp/appserver/storage.h"
+
+#include "core/oledate.h"
+#include "core/wire.h"
+
+#include <QAtomicInteger>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace qlrp::appserver {
+
+namespace {
+
+QAtomicInteger<quint64> g_connectionCounter;
+
+// Longest texts the key columns take; longer names are refused with a text rather than
+// cut by one engine and kept whole by the other.
+constexpr int kMaxNameLength = 200;
+constexpr int kMaxIdLength = 60;
+
+// A null QString binds as SQL NULL; the tables want empty texts instead.
+QVariant text(const QString& s) { return s.isNull() ? QVariant(QStringLiteral("")) : QVariant(s); }
+
+QByteArray encode(const Variant& v) { return v.isEmpty() ? QByteArray() : wire::encodeVariant(v); }
+
+Variant decode(const QVariant& column) {
+    const QByteArray bytes = column.toByteArray();
+    if (column.isNull() || bytes.isEmpty()) return {};
+    try {
+        return wire::decodeVariant(bytes);
+    } catch (const wire::WireError& e) {
+        throw StorageError(QStringLiteral("stored value cannot be read: %1").arg(e.message()));
+    }
+}
+
+[[noreturn]] void fail(const QSqlQuery& q, const QString& what) {
+    throw StorageError(QStringLiteral("%1: %2").arg(what, q.lastError().text()));
+}
+
+}  // namespace
+
+QString storageTimestamp(double oleDate) {
+    return oledate::toQDateTime(oleDate).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+// A write transaction that rolls back unless committed. SQLite takes the write lock at
+// the start (BEGIN IMMEDIATE): two connections that both read first and then write
+// would otherwise deadlock, and the busy timeout could not help.
+class Transaction {
+public:
+    Transaction(QSqlDatabase db, bool sqlite) : m_db(std::move(db)) {
+        QSqlQuery q(m_db);
+        if (!q.exec(sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))) fail(q, QStringLiteral("begin"));
+    }
+    ~Transaction() {
+        if (!m_done) QSqlQuery(m_db).exec(QStringLiteral("ROLLBACK"));
+    }
+    void commit() {
+        QSqlQuery q(m_db);
+        if (!q.exec(QStringLiteral("COMMIT"))) fail(q, QStringLiteral("commit"));
+        m_done = true;
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_done = false;
+};
+
+AppStorage::AppStorage(const StorageConfig& config) : m_config(config) {
+    m_connectionName = QStringLiteral("qlrp_appserver_%1").arg(++g_connectionCounter);
+    const bool sqlite = config.engine == StorageConfig::Engine::SQLite;
+    if (!config.valid()) throw StorageError(QStringLiteral("no storage configured: ") + config.error);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL"),
+                                                    m_connectionName);
+        if (sqlite) {
+            QDir().mkpath(QFileInfo(config.sqlitePath).absolutePath());
+            db.setDatabaseName(config.sqlitePath);
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        } else {
+            db.setHostName(config.host);
+            db.setPort(config.port);
+            db.setDatabaseName(config.dbName);
+            db.setUserName(config.user);
+            db.setPassword(config.password);
+            db.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        }
+        if (!db.open()) {
+            const QString err = db.lastError().text();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(m_connectionName);
+            throw StorageError(QStringLiteral("cannot open %1: %2").arg(config.describe(), err));
+        }
+    }
+    try {
+        createSchema();
+    } catch (...) {
+        QSqlDatabase::database(m_connectionName, false).close();
+        QSqlDatabase::removeDatabase(m_connectionName);
+        throw;
+    }
+}
+
+AppStorage::~AppStorage() {
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QSqlDatabase AppStorage::database() const { return QSqlDatabase::database(m_connectionName, false); }
+
+QString AppStorage::sql(QString text) const {
+    const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
+    text.replace(QLatin1String("%BLOB%"), sqlite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
+    text.replace(QLatin1String("%SERIAL%"),
+                 sqlite ? QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT") : QLatin1String("BIGSERIAL PRIMARY KEY"));
+    return text;
+}
+
+void AppStorage::createSchema() {
+    QSqlDatabase db = database();
+    const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
+    auto run = [&](const QString& statement) {
+        QSqlQuery q(db);
+        if (!q.exec(sql(statement))) fail(q, QStringLiteral("preparing the tables"));
+    };
+    if (sqlite) {
+        // WAL lets readers go on while a job is written; FULL makes every commit reach
+        // the disk before the key goes out, so a crash or power cut loses no
+        // acknowledged job.
+        run(QStringLiteral("PRAGMA journal_mode=WAL"));
+        run(QStringLiteral("PRAGMA synchronous=FULL"));
+    } else if (!m_config.schema.isEmpty()) {
+        // Identifiers cannot be bound as parameters: accept plain names only.
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+        if (!plain.match(m_config.schema).hasMatch())
+            throw StorageError(QStringLiteral("schema name \"%1\" is not a plain identifier").arg(m_config.schema));
+    }
+
+    Transaction t(db, sqlite);
+    if (!sqlite) {
+        // Servers starting together against one database would race on the catalogue.
+        run(QStringLiteral("SELECT pg_advisory_xact_lock(4404281)"));
+        if (!m_config.schema.isEmpty()) {
+            run(QStringLiteral("CREATE SCHEMA IF NOT EXISTS ") + m_config.schema);
+            run(QStringLiteral("SET search_path TO ") + m_config.schema);
+        }
+    }
+    run(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS GENES ("
+        " NCONDITION VARCHAR(200) NOT NULL, CREATOR VARCHAR(60) NOT NULL, PROGRAMME VARCHAR(60) NOT NULL,"
+        " SCONDITION TEXT NOT NULL DEFAULT '', VCONDITION TEXT NOT NULL DEFAULT '',"
+        " CREATE_DATE VARCHAR(8) NOT NULL DEFAULT '',"
+        " PRIMARY KEY (NCONDITION, CREATOR, PROGRAMME))"));
+    run(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS QLRP_JOB ("
+        " JOB_SEQ BIGINT NOT NULL PRIMARY KEY, JOB_KEY VARCHAR(20) NOT NULL UNIQUE, JOB_NO VARCHAR(24) NOT NULL,"
+        " PROGRAM VARCHAR(60) NOT NULL DEFAULT '', USER_ID VARCHAR(60) NOT NULL DEFAULT '',"
+        " COMPANY_ID VARCHAR(60) NOT NULL DEFAULT '', DB_NAME VARCHAR(60) NOT NULL DEFAULT '',"
+        " REQUEST %BLOB% NOT NULL, KIND VARCHAR(10) NOT NULL DEFAULT '', GEN_MODE INTEGER NOT NULL DEFAULT 0,"
+        " RUN_AT DOUBLE PRECISION NOT NULL DEFAULT 0, PERIODIC CHAR(1) NOT NULL DEFAULT 'N',"
+        " SCHEDULE %BLOB%, DYN_DATES %BLOB%, STATUS VARCHAR(20) NOT NULL, MESSAGES TEXT NOT NULL DEFAULT '',"
+        " COMPUTER_NAME VARCHAR(64) NOT NULL DEFAULT '', SOURCE VARCHAR(10) NOT NULL DEFAULT '',"
+        " CREATED_AT VARCHAR(23) NOT NULL, UPDATED_AT VARCHAR(23) NOT NULL)"));
+    run(QStringLiteral("CREATE INDEX IF NOT EXISTS QLRP_JOB_STATUS_IDX ON QLRP_JOB (STATUS, RUN_AT)"));
+    run(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS QLRP_JOB_HISTORY ("
+        " ID %SERIAL%, JOB_KEY VARCHAR(20) NOT NULL, STATUS VARCHAR(20) NOT NULL,"
+        " MESSAGE TEXT NOT NULL DEFAULT '', AT VARCHAR(23) NOT NULL)"));
+    run(QStringLiteral("CREATE INDEX IF NOT EXISTS QLRP_JOB_HISTORY_KEY ON QLRP_JOB_HISTORY (JOB_KEY)"));
+    run(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS QLRP_RIGHTS ("
+        " DB_NAME VARCHAR(60) NOT NULL, USER_ID VARCHAR(60) NOT NULL, PROGRAM VARCHAR(60) NOT NULL,"
+        " TOKENS VARCHAR(200) NOT NULL DEFAULT '', ITEM2 TEXT NOT NULL DEFAULT '', ITEM3 TEXT NOT NULL DEFAULT '',"
+        " ITEM4 TEXT NOT NULL DEFAULT '', ITEM5 %BLOB%,"
+        " PRIMARY KEY (DB_NAME, USER_ID, PROGRAM))"));
+    if (sqlite)
+        run(QStringLiteral("CREATE TABLE IF NOT EXISTS QLRP_JOB_SEQ (ID INTEGER PRIMARY KEY AUTOINCREMENT)"));
+    else
+        run(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS QLRP_JOB_SEQ"));
+    t.commit();
+}
+
+// ---- Schemes ---------------------------------------------------------------------------
+
+namespace {
+
+SchemeRecord schemeFrom(const QSqlQuery& q) {
+    SchemeRecord r;
+    r.name = q.value(0).toString();
+    r.user = q.value(1).toString();
+    r.program = q.value(2).toString();
+    r.fields = q.value(3).toString();
+    r.values = q.value(4).toString();
+    r.createDate = q.value(5).toString();
+    return r;
+}
+
+const char* const kSchemeColumns = "NCONDITION, CREATOR, PROGRAMME, SCONDITION, VCONDITION, CREATE_DATE";
+
+QString checkSchemeKey(const QString& name, const QString& user, const QString& program) {
+    if (name.trimmed().isEmpty()) return QStringLiteral("The scheme name is empty");
+    if (name.size() > kMaxNameLength)
+        return QStringLiteral("The scheme name is longer than %1 characters").arg(kMaxNameLength);
+    if (user.isEmpty() || program.isEmpty()) return QStringLiteral("A scheme needs a user and a program");
+    if (user.size() > kMaxIdLength || program.size() > kMaxIdLength)
+        return QStringLiteral("User or program code is longer than %1 characters").arg(kMaxIdLength);
+    return {};
+}
+
+}  // namespace
+
+QList<SchemeRecord> AppStorage::schemes(const QString& user, const QString& program) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM GENES WHERE CREATOR = ? AND PROGRAMME = ? ORDER BY NCONDITION")
+                  .arg(QLatin1String(kSchemeColumns)));
+    q.addBindValue(text(user));
+    q.addBindValue(text(program));
+    if (!q.exec()) fail(q, QStringLiteral("reading schemes"));
+    QList<SchemeRecord> out;
+    while (q.next()) out << schemeFrom(q);
+    return out;
+}
+
+QList<SchemeRecord> AppStorage::allSchemes() {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM GENES ORDER BY PROGRAMME, CREATOR, NCONDITION")
+                    .arg(QLatin1String(kSchemeColumns))))
+        fail(q, QStringLiteral("reading schemes"));
+    QList<SchemeRecord> out;
+    while (q.next()) out << schemeFrom(q);
+    return out;
+}
+
+QString AppStorage::insertScheme(const SchemeRecord& r, bool replace) {
+    if (QString e = checkSchemeKey(r.name, r.user, r.program); !e.isEmpty()) return e;
+    const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
+    Transaction t(database(), sqlite);
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM GENES WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?"));
+    q.addBindValue(r.name);
+    q.addBindValue(r.user);
+    q.addBindValue(r.program);
+    if (!q.exec() || !q.next()) fail(q, QStringLiteral("saving scheme"));
+    const bool exists = q.value(0).toLongLong() > 0;
+    if (exists && !replace) return QStringLiteral("A scheme named \"%1\" already exists").arg(r.name);
+    QSqlQuery w(database());
+    if (exists) {
+        w.prepare(QStringLiteral("UPDATE GENES SET SCONDITION = ?, VCONDITION = ?, CREATE_DATE = ?"
+                                 " WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?"));
+        w.addBindValue(text(r.fields));
+        w.addBindValue(text(r.values));
+        w.addBindValue(text(r.createDate.left(8)));
+        w.addBindValue(r.name);
+        w.addBindValue(r.user);
+        w.addBindValue(r.program);
+    } else {
+        w.prepare(QStringLiteral("INSERT INTO GENES (%1) VALUES (?, ?, ?, ?, ?, ?)").arg(QLatin1String(kSchemeColumns)));
+        w.addBindValue(r.name);
+        w.addBindValue(r.user);
+        w.addBindValue(r.program);
+        w.addBindValue(text(r.fields));
+        w.addBindValue(text(r.values));
+        w.addBindValue(text(r.createDate.left(8)));
+    }
+    if (!w.exec()) return QStringLiteral("Saving scheme \"%1\" failed: %2").arg(r.name, w.lastError().text());
+    t.commit();
+    return {};
+}
+
+QString AppStorage::deleteScheme(const QString& name, const QString& user, const QString& program) {
+    if (QString e = checkSchemeKey(name, user, program); !e.isEmpty()) return e;
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("DELETE FROM GENES WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?"));
+    q.addBindValue(name);
+    q.addBindValue(user);
+    q.addBindValue(program);
+    if (!q.exec()) return QStringLiteral("Deleting scheme \"%1\" failed: %2").arg(name, q.lastError().text());
+    if (q.numRowsAffected() == 0) return QStringLiteral("There is no scheme named \"%1\"").arg(name);
+    return {};
+}
+
+QString AppStorage::renameScheme(const QString& oldName, const QString& newName, const QString& user,
+                                 const QString& program) {
+    if (QString e = checkSchemeKey(oldName, user, program); !e.isEmpty()) return e;
+    if (QString e = checkSchemeKey(newName, user, program); !e.isEmpty()) return e;
+    if (oldName == newName) return {};
+    const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
+    Transaction t(database(), sqlite);
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM GENES WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?"));
+    q.addBindValue(newName);
+    q.addBindValue(user);
+    q.addBindValue(program);
+    if (!q.exec() || !q.next()) fail(q, QStringLiteral("renaming scheme"));
+    if (q.value(0).toLongLong() > 0) return QStringLiteral("A scheme named \"%1\" already exists").arg(newName);
+    QSqlQuery w(database());
+    w.prepare(QStringLiteral("UPDATE GENES SET NCONDITION = ? WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?"));
+    w.addBindValue(newName);
+    w.addBindValue(oldName);
+    w.addBindValue(user);
+    w.addBindValue(program);
+    if (!w.exec()) return QStringLiteral("Renaming scheme \"%1\" failed: %2").arg(oldName, w.lastError().text());
+    if (w.numRowsAffected() == 0) return QStringLiteral("There is no scheme named \"%1\"").arg(oldName);
+    t.commit();
+    return {};
+}
+
+// ---- Jobs ------------------------------------------------------------------------------
+
+QString AppStorage::jobKeyFor(qint64 seq) { return QStringLiteral("%1").arg(seq, 8, 10, QLatin1Char('0')); }
+
+qint64 AppStorage::nextJobSeq() {
+    QSqlQuery q(database());
+    if (m_config.engine == StorageConfig::Engine::SQLite) {
+        // AUTOINCREMENT never hands out a number twice, even after the row is gone, so
+        // the counter table stays empty.
+        if (!q.exec(QStringLiteral("INSERT INTO QLRP_JOB_SEQ DEFAULT VALUES"))) fail(q, QStringLiteral("job key"));
+        const qint64 seq = q.lastInsertId().toLongLong();
+        QSqlQuery d(database());
+        d.prepare(QStringLiteral("DELETE FROM QLRP_JOB_SEQ WHERE ID = ?"));
+        d.addBindValue(seq);
+        if (!d.exec()) fail(d, QStringLiteral("job key"));
+        return seq;
+    }
+    if (!q.exec(QStringLiteral("SELECT nextval('QLRP_JOB_SEQ')")) || !q.next()) fail(q, QStringLiteral("job key"));
+    return q.value(0).toLongLong();
+}
+
+void AppStorage::insertJob(JobRecord& job) {
+    const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
+    QByteArray request, schedule, dyn;
+    try {
+        request = wire::encodeVariant(job.request);
+        schedule = encode(job.schedule);
+        dyn = encode(job.dynDates);
+    } catch (const wire::WireError& e) {
+        throw StorageError(QStringLiteral("the job request cannot be stored: %1").arg(e.message()));
+    }
+    const double now = oledate::now();
+    job.createdAt = job.updatedAt = storageTimestamp(now);
+
+    Transaction t(database(), sqlite);
+    const qint64 seq = nextJobSeq();
+    job.key = jobKeyFor(seq);
+    job.number = job.key.left(8) + QStringLiteral("0001");
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral(
+        "INSERT INTO QLRP_JOB (JOB_SEQ, JOB_KEY, JOB_NO, PROGRAM, USER_ID, COMPANY_ID, DB_NAME, REQUEST, KIND,"
+        " GEN_MODE, RUN_AT, PERIODIC, SCHEDULE, DYN_DATES, STATUS, MESSAGES, COMPUTER_NAME, SOURCE, CREATED_AT,"
+        " UPDATED_AT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(seq);
+    q.addBindValue(job.key);
+    q.addBindValue(job.number);
+    q.addBindValue(text(job.program.left(kMaxIdLength)));
+    q.addBindValue(text(job.user.left(kMaxIdLength)));
+    q.addBindValue(text(job.company.left(kMaxIdLength)));
+    q.addBindValue(text(job.dbName.left(kMaxIdLength)));
+    q.addBindValue(request);
+    q.addBindValue(text(job.kind.left(10)));
+    q.addBindValue(job.genMode);
+    q.addBindValue(job.runAt);
+    q.addBindValue(job.periodic ? QStringLiteral("Y") : QStringLiteral("N"));
+    q.addBindValue(schedule.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(schedule));
+    q.addBindValue(dyn.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(dyn));
+    q.addBindValue(text(job.status));
+    q.addBindValue(text(job.messages));
+    q.addBindValue(text(job.computerName.left(64)));
+    q.addBindValue(text(job.source));
+    q.addBindValue(job.createdAt);
+    q.addBindValue(job.updatedAt);
+    if (!q.exec()) fail(q, QStringLiteral("storing the job"));
+    QSqlQuery h(database());
+    h.prepare(QStringLiteral("INSERT INTO QLRP_JOB_HISTORY (JOB_KEY, STATUS, MESSAGE, AT) VALUES (?, ?, ?, ?)"));
+    h.addBindValue(job.key);
+    h.addBindValue(text(job.status));
+    h.addBindValue(QStringLiteral(""));
+    h.addBindValue(job.createdAt);
+    if (!h.exec()) fail(h, QStringLiteral("storing the job"));
+    t.commit();
+}
+
+bool AppStorage::updateJobStatus(const QString& key, const QString& status, const QString& message, double at) {
+    const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
+    const QString stamp = storageTimestamp(at);
+    Transaction t(database(), sqlite);
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("UPDATE QLRP_JOB SET STATUS = ?, MESSAGES = ?, UPDATED_AT = ? WHERE JOB_KEY = ?"));
+    q.addBindValue(text(status));
+    q.addBindValue(text(message));
+    q.addBindValue(stamp);
+    q.addBindValue(key);
+    if (!q.exec()) fail(q, QStringLiteral("updating the job"));
+    if (q.numRowsAffected() == 0) return false;
+    QSqlQuery h(database());
+    h.prepare(QStringLiteral("INSERT INTO QLRP_JOB_HISTORY (JOB_KEY, STATUS, MESSAGE, AT) VALUES (?, ?, ?, ?)"));
+    h.addBindValue(key);
+    h.addBindValue(text(status));
+    h.addBindValue(text(message));
+    h.addBindValue(stamp);
+    if (!h.exec()) fail(h, QStringLiteral("updating the job"));
+    t.commit();
+    return true;
+}
+
+namespace {
+
+const char* const kJobColumns =
+    "JOB_KEY, JOB_NO, PROGRAM, USER_ID, COMPANY_ID, DB_NAME, REQUEST, KIND, GEN_MODE, RUN_AT, PERIODIC,"
+    " SCHEDULE, DYN_DATES, STATUS, MESSAGES, COMPUTER_NAME, SOURCE, CREATED_AT, UPDATED_AT";
+
+JobRecord jobFrom(const QSqlQuery& q, bool withRequest) {
+    JobRecord j;
+    j.key = q.value(0).toString();
+    j.number = q.value(1).toString();
+    j.program = q.value(2).toString();
+    j.user = q.value(3).toString();
+    j.company = q.value(4).toString();
+    j.dbName = q.value(5).toString();
+    if (withRequest) j.request = decode(q.value(6));
+    j.kind = q.value(7).toString();
+    j.genMode = q.value(8).toInt();
+    j.runAt = q.value(9).toDouble();
+    j.periodic = q.value(10).toString() == QLatin1String("Y");
+    if (withRequest) {
+        j.schedule = decode(q.value(11));
+        j.dynDates = decode(q.value(12));
+    }
+    j.status = q.value(13).toString();
+    j.messages = q.value(14).toString();
+    j.computerName = q.value(15).toString();
+    j.source = q.value(16).toString();
+    j.createdAt = q.value(17).toString();
+    j.updatedAt = q.value(18).toString();
+    return j;
+}
+
+}  // namespace
+
+std::optional<JobRecord> AppStorage::job(const QString& key) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM QLRP_JOB WHERE JOB_KEY = ?").arg(QLatin1String(kJobColumns)));
+    q.addBindValue(key);
+    if (!q.exec()) fail(q, QStringLiteral("reading the job"));
+    if (!q.next()) return std::nullopt;
+    return jobFrom(q, true);
+}
+
+QList<JobRecord> AppStorage::jobs(int limit) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM QLRP_JOB ORDER BY JOB_SEQ DESC LIMIT ?").arg(QLatin1String(kJobColumns)));
+    q.addBindValue(qBound(1, limit, 100000));
+    if (!q.exec()) fail(q, QStringLiteral("reading jobs"));
+    QList<JobRecord> out;
+    while (q.next()) out << jobFrom(q, false);
+    return out;
+}
+
+QList<JobHistoryRecord> AppStorage::jobHistory(const QString& key) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT STATUS, MESSAGE, AT FROM QLRP_JOB_HISTORY WHERE JOB_KEY = ? ORDER BY ID"));
+    q.addBindValue(key);
+    if (!q.exec()) fail(q, QStringLiteral("reading the job history"));
+    QList<JobHistoryRecord> out;
+    while (q.next()) out << JobHistoryRecord{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    return out;
+}
+
+// ---- Rights ----------------------------------------------------------------------------
+
+std::optional<RightsRecord> AppStorage::rights(const QString& dbName, const QString& user, const QString& program) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral(
+        "SELECT DB_NAME, USER_ID, PROGRAM, TOKENS, ITEM2, ITEM3, ITEM4, ITEM5 FROM QLRP_RIGHTS"
+        " WHERE DB_NAME IN (?, '*') AND USER_ID IN (?, '*') AND PROGRAM IN (?, '*')"));
+    q.addBindValue(text(dbName));
+    q.addBindValue(text(user));
+    q.addBindValue(text(program));
+    if (!q.exec()) fail(q, QStringLiteral("reading rights"));
+    std::optional<RightsRecord> best;
+    int bestScore = -1;
+    while (q.next()) {
+        // A row for the user outranks one for the program, which outranks one for the
+        // database: a user's own rights are what an administrator set last and meant.
+        const int score = (q.value(1).toString() != QLatin1String("*") ? 4 : 0) +
+                          (q.value(2).toString() != QLatin1String("*") ? 2 : 0) +
+                          (q.value(0).toString() != QLatin1String("*") ? 1 : 0);
+        if (score <= bestScore) continue;
+        bestScore = score;
+        RightsRecord r;
+        r.dbName = q.value(0).toString();
+        r.user = q.value(1).toString();
+        r.program = q.value(2).toString();
+        r.tokens = q.value(3).toString();
+        r.item2 = q.value(4).toString();
+        r.item3 = q.value(5).toString();
+        r.item4 = q.value(6).toString();
+        r.item5 = decode(q.value(7));
+        best = r;
+    }
+    return best;
+}
+
+void AppStorage::setRights(const RightsRecord& r) {
+    for (const QString& id : {r.dbName, r.user, r.program})
+        if (id.isEmpty() || id.size() > kMaxIdLength)
+            throw StorageError(QStringLiteral("database, user and program must be 1 to %1 characters (\"*\" for any)")
+                                   .arg(kMaxIdLength));
+    QByteArray item5;
+    try {
+        item5 = encode(r.item5);
+    } catch (const wire::WireError& e) {
+        throw StorageError(QStringLiteral("element 5 cannot be stored: %1").arg(e.message()));
+    }
+    const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
+    Transaction t(database(), sqlite);
+    QSqlQuery d(database());
+    d.prepare(QStringLiteral("DELETE FROM QLRP_RIGHTS WHERE DB_NAME = ? AND USER_ID = ? AND PROGRAM = ?"));
+    d.addBindValue(r.dbName);
+    d.addBindValue(r.user);
+    d.addBindValue(r.program);
+    if (!d.exec()) fail(d, QStringLiteral("storing rights"));
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("INSERT INTO QLRP_RIGHTS (DB_NAME, USER_ID, PROGRAM, TOKENS, ITEM2, ITEM3, ITEM4, ITEM5)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(r.dbName);
+    q.addBindValue(r.user);
+    q.addBindValue(r.program);
+    q.addBindValue(text(r.tokens.left(200)));
+    q.addBindValue(text(r.item2));
+    q.addBindValue(text(r.item3));
+    q.addBindValue(text(r.item4));
+    q.addBindValue(item5.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(item5));
+    if (!q.exec()) fail(q, QStringLiteral("storing rights"));
+    t.commit();
+}
+
+}  // namespace qlrp::appserver

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/variant.h"
+#include "erp/appserver/storageconfig.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+// The application server's tables, the same on SQLite and PostgreSQL:
+//   GENES              the ERP's condition schemes (the host's validator reads it too)
+//   QLRP_JOB           one row per job request, the whole request kept as an encoded Variant
+//   QLRP_JOB_HISTORY   every status a job went through
+//   QLRP_RIGHTS        access rights per database, user and program ("*" matches any)
+//   QLRP_JOB_SEQ       where job keys come from: a sequence on PostgreSQL, a counter
+//                      table on SQLite, so servers sharing one database never hand out
+//                      the same key
+// Every statement is parameterized. One AppStorage is one database connection and may
+// be used only by the thread that made it (a Qt SQL rule).
+namespace qlrp::appserver {
+
+class StorageError : public std::runtime_error {
+public:
+    explicit StorageError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
+    QString text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+struct SchemeRecord {
+    QString name;        // NCONDITION
+    QString user;        // CREATOR
+    QString program;     // PROGRAMME
+    QString fields;      // SCONDITION
+    QString values;      // VCONDITION
+    QString createDate;  // CREATE_DATE "yyyymmdd"
+};
+
+struct JobRecord {
+    QString key;
+    QString number;
+    QString program;
+    QString user;
+    QString company;
+    QString dbName;
+    Variant request;
+    QString kind;
+    int genMode = 0;
+    double runAt = 0;      // OLE date
+    bool periodic = false;
+    Variant schedule;      // periodic jobs only
+    Variant dynDates;      // periodic jobs only
+    QString status;
+    QString messages;
+    QString computerName;
+    QString source;        // "Request" or "Request1"
+    QString createdAt;
+    QString updatedAt;
+};
+
+struct JobHistoryRecord {
+    QString status;
+    QString message;
+    QString at;
+};
+
+struct RightsRecord {
+    QString dbName = QStringLiteral("*");
+    QString user = QStringLiteral("*");
+    QString program = QStringLiteral("*");
+    QString tokens;   // T1..T6, comma-separated
+    QString item2;
+    QString item3;
+    QString item4;
+    Variant item5;
+};
+
+class AppStorage {
+public:
+    // Opens the connection and makes the tables when they are missing. Throws StorageError.
+    explicit AppStorage(const StorageConfig& config);
+    ~AppStorage();
+    AppStorage(const AppStorage&) = delete;
+    AppStorage& operator=(const AppStorage&) = delete;
+
+    const StorageConfig& config() const { return m_config; }
+    QSqlDatabase database() const;
+
+    // Schemes. The text results are empty on success, else say what went wrong.
+    QList<SchemeRecord> schemes(const QString& user, const QString& program);
+    QList<SchemeRecord> allSchemes();
+    QString insertScheme(const SchemeRecord& r, bool replace);
+    QString deleteScheme(const QString& name, const QString& user, const QString& program);
+    QString renameScheme(const QString& oldName, const QString& newName, const QString& user,
+                         const QString& program);
+
+    // Jobs. insertJob fills key, number and the timestamps, commits, and only then
+    // returns: a key the caller hands out is on disk.
+    void insertJob(JobRecord& job);
+    // False when no job has that key.
+    bool updateJobStatus(const QString& key, const QString& status, const QString& message, double at);
+    std::optional<JobRecord> job(const QString& key);
+    QList<JobRecord> jobs(int limit);
+    QList<JobHistoryRecord> jobHistory(const QString& key);
+
+    // Rights: the most specific row matching the database, user and program.
+    std::optional<RightsRecord> rights(const QString& dbName, const QString& user, const QString& program);
+    void setRights(const RightsRecord& r);
+
+    // The key a job sequence number gets: eight digits, so that its first eight
+    // characters (the job number's stem) are unique.
+    static QString jobKeyFor(qint64 seq);
+
+private:
+    void createSchema();
+    qint64 nextJobSeq();
+    QString sql(QString text) const;
+
+    StorageConfig m_config;
+    QString m_connectionName;
+};
+
+// Current local time as stored in the tables: "yyyy-MM-dd HH:mm:ss.zzz".
+QString storageTimestamp(double oleDate);
+
+}  // namespace qlrp::appserver
