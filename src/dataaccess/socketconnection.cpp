@@ -159,27 +159,24 @@ Variant RemoteDispatch::invoke(const QString& member, CallKind kind, VariantList
 DispatchPtr CreateInProcessObject(const QString& progId) {
     ObjectRegistry& registry = ObjectRegistry::instance();
     if (!registry.contains(progId)) {
-        // Tried once per process: a missing library stays missing.
+        // Loading twice is harmless: the loader hands back the library already loaded,
+        // whose registration then puts back a factory someone removed.
         static QMutex mutex;
-        static bool tried = false;
         QMutexLocker lock(&mutex);
-        if (!tried) {
-            tried = true;
-            const QString file = QStringLiteral("libqlrp_appserver.so");
-            QStringList candidates;
-            const QString configured = qEnvironmentVariable("QLRP_APPSERVER_LIBRARY");
-            if (!configured.isEmpty()) candidates << configured;
-            candidates << platform::hostProgramDir() + file << platform::hostProgramDir() + QStringLiteral("../lib/") + file;
-            QString chosen = file;  // the loader's own search path as the last resort
-            for (const QString& c : candidates)
-                if (QFileInfo::exists(c)) {
-                    chosen = c;
-                    break;
-                }
-            if (!configured.isEmpty() && !QFileInfo::exists(configured))
-                throw AutomationError(QStringLiteral("QLRP_APPSERVER_LIBRARY names a missing file: ") + configured);
-            registry.loadLibrary(chosen);
-        }
+        const QString file = QStringLiteral("libqlrp_appserver.so");
+        const QString configured = qEnvironmentVariable("QLRP_APPSERVER_LIBRARY");
+        if (!configured.isEmpty() && !QFileInfo::exists(configured))
+            throw AutomationError(QStringLiteral("QLRP_APPSERVER_LIBRARY names a missing file: ") + configured);
+        QStringList candidates;
+        if (!configured.isEmpty()) candidates << configured;
+        candidates << platform::hostProgramDir() + file << platform::hostProgramDir() + QStringLiteral("../lib/") + file;
+        QString chosen = file;  // the loader's own search path as the last resort
+        for (const QString& c : candidates)
+            if (QFileInfo::exists(c)) {
+                chosen = c;
+                break;
+            }
+        registry.loadLibrary(chosen);
     }
     return registry.create(progId);
 }
