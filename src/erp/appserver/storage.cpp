@@ -252,6 +252,7 @@ QString AppStorage::insertScheme(const SchemeRecord& r, bool replace) {
     q.addBindValue(r.program);
     if (!q.exec() || !q.next()) fail(q, QStringLiteral("saving scheme"));
     const bool exists = q.value(0).toLongLong() > 0;
+    q.finish();  // a statement still open would keep SQLite from committing
     if (exists && !replace) return QStringLiteral("A scheme named \"%1\" already exists").arg(r.name);
     QSqlQuery w(database());
     if (exists) {
@@ -302,7 +303,9 @@ QString AppStorage::renameScheme(const QString& oldName, const QString& newName,
     q.addBindValue(user);
     q.addBindValue(program);
     if (!q.exec() || !q.next()) fail(q, QStringLiteral("renaming scheme"));
-    if (q.value(0).toLongLong() > 0) return QStringLiteral("A scheme named \"%1\" already exists").arg(newName);
+    const bool taken = q.value(0).toLongLong() > 0;
+    q.finish();
+    if (taken) return QStringLiteral("A scheme named \"%1\" already exists").arg(newName);
     QSqlQuery w(database());
     w.prepare(QStringLiteral("UPDATE GENES SET NCONDITION = ? WHERE NCONDITION = ? AND CREATOR = ? AND PROGRAMME = ?"));
     w.addBindValue(newName);

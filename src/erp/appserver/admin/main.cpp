@@ -1,0 +1,227 @@
+// qlrp-admin: the application server from the command line, for integrators.
+//
+//   qlrp-admin [--host H] [--port N] [--tcp] [--timeout MS] COMMAND ...
+//     call MEMBER [JSON ...]   call a member, one JSON value per argument
+//     get PROPERTY             read a property (ErrorDescript)
+//     jobs [N]                 the newest N jobs (default 50)
+//     job KEY                  one job, with its request
+//     schemes                  every saved scheme
+// The answer is printed as JSON. Host and port default to the client profile's first
+// application server; "127.0.0.1" runs the server inside this command, as the dialog
+// does, unless --tcp is given. The exit code is 0 on success, 1 when the server
+// raised an error (its text goes to standard error), 2 for a usage error.
+//
+// JSON and values: numbers without a fraction become integers, other numbers doubles;
+// null is Null; arrays start at 0; {"low": 1, "items": [...]} is an array starting at
+// 1 (the job request's inner arrays); {"date": "2024-04-01T08:30:00"} is a date-time.
+// Answers use the same forms; two-dimensional arrays print as {"rows": [[...], ...]}.
+#include "core/oledate.h"
+#include "dataaccess/socketconnection.h"
+#include "plugin/support/drovaneini.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdio>
+
+using namespace qlrp;
+
+namespace {
+
+struct UsageError {
+    QString text;
+};
+
+Variant fromJson(const QJsonValue& j, int depth = 0) {
+    if (depth > 32) throw UsageError{QStringLiteral("JSON nested too deeply")};
+    switch (j.type()) {
+    case QJsonValue::Null:
+        return Variant::null();
+    case QJsonValue::Bool:
+        return j.toBool();
+    case QJsonValue::Double: {
+        const double d = j.toDouble();
+        if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) return qint64(d);
+        return d;
+    }
+    case QJsonValue::String:
+        return j.toString();
+    case QJsonValue::Array: {
+        QList<Variant> items;
+        for (const QJsonValue& e : j.toArray()) items << fromJson(e, depth + 1);
+        return Variant::arrayOf(items);
+    }
+    case QJsonValue::Object: {
+        const QJsonObject o = j.toObject();
+        if (o.contains(QLatin1String("date"))) {
+            const QDateTime dt = QDateTime::fromString(o.value(QLatin1String("date")).toString(), Qt::ISODateWithMs);
+            if (!dt.isValid()) throw UsageError{QStringLiteral("not a date: ") + o.value(QLatin1String("date")).toString()};
+            return Variant::fromDate(oledate::fromQDateTime(dt));
+        }
+        if (o.contains(QLatin1String("items"))) {
+            QList<Variant> items;
+            for (const QJsonValue& e : o.value(QLatin1String("items")).toArray()) items << fromJson(e, depth + 1);
+            return Variant::arrayOf(items, o.value(QLatin1String("low")).toInt(0));
+        }
+        throw UsageError{QStringLiteral("an object must be {\"date\": ...} or {\"low\": n, \"items\": [...]}")};
+    }
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+QJsonValue toJson(const Variant& v) {
+    switch (v.type()) {
+    case VarType::Empty:
+    case VarType::Null:
+        return QJsonValue::Null;
+    case VarType::Bool:
+        return v.toBool();
+    case VarType::Int:
+        return double(v.toInt64());
+    case VarType::Double:
+        return v.toDouble();
+    case VarType::Date:
+        return QJsonObject{{QStringLiteral("date"), oledate::toQDateTime(v.toDate()).toString(Qt::ISODateWithMs)}};
+    case VarType::String:
+    case VarType::AnsiString:
+        return v.toString();
+    case VarType::Dispatch:
+        return QStringLiteral("<object %1>").arg(v.toDispatch() ? v.toDispatch()->typeName() : QString());
+    case VarType::Array:
+        break;
+    }
+    if (v.dimCount() == 2) {
+        QJsonArray rows;
+        for (int i = v.lowBound(1); i <= v.highBound(1); ++i) {
+            QJsonArray row;
+            for (int k = v.lowBound(2); k <= v.highBound(2); ++k) row << toJson(v.at(i, k));
+            rows << row;
+        }
+        return QJsonObject{{QStringLiteral("rows"), rows}};
+    }
+    QJsonArray items;
+    for (const Variant& e : v.elements()) items << toJson(e);
+    if (v.lowBound(1) == 0) return items;
+    return QJsonObject{{QStringLiteral("low"), v.lowBound(1)}, {QStringLiteral("items"), items}};
+}
+
+// A provider packet [names, rows] as a list of records.
+QJsonArray records(const Variant& packet) {
+    QJsonArray out;
+    const Variant& names = packet[0];
+    const Variant& rows = packet[1];
+    for (int r = rows.lowBound(1); r <= rows.highBound(1); ++r) {
+        QJsonObject rec;
+        for (int f = 0; f < names.elementCount(); ++f) rec.insert(names[f].toString(), toJson(rows.at(r, f)));
+        out << rec;
+    }
+    return out;
+}
+
+void print(const QJsonValue& v) {
+    QByteArray text;
+    if (v.isArray()) text = QJsonDocument(v.toArray()).toJson(QJsonDocument::Indented);
+    else if (v.isObject()) text = QJsonDocument(v.toObject()).toJson(QJsonDocument::Indented);
+    else text = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).mid(1).chopped(1) + '\n';
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+}
+
+int usage(const QString& why) {
+    std::fprintf(stderr, "qlrp-admin: %s\nusage: qlrp-admin [--host H] [--port N] [--tcp] [--timeout MS] "
+                         "call MEMBER [JSON...] | get PROPERTY | jobs [N] | job KEY | schemes\n",
+                 qPrintable(why));
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+
+    TSocketConnection conn;
+    conn.ServerName = QStringLiteral("DevodiVuzuredS.dmDevodiVuzured");
+    conn.Address = QStringLiteral("127.0.0.1");
+    {
+        const TDrovaneIniC ini;
+        const Variant& hosts = ini.ServerHosts;
+        if (hosts.isArray() && hosts.dimCount() == 2 && hosts.bounds(2).count() > 0) {
+            conn.Address = hosts.at(0, hosts.lowBound(2)).toString();
+            conn.Port = hosts.at(1, hosts.lowBound(2)).toInt();
+        }
+    }
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if (opt == QLatin1String("--tcp")) {
+            conn.InProcessWhenLocal = false;
+            continue;
+        }
+        if (args.isEmpty()) return usage(opt + QStringLiteral(" wants a value"));
+        const QString value = args.takeFirst();
+        bool ok = true;
+        if (opt == QLatin1String("--host")) conn.Address = value;
+        else if (opt == QLatin1String("--port")) conn.Port = value.toInt(&ok);
+        else if (opt == QLatin1String("--timeout")) conn.Timeout = value.toInt(&ok);
+        else return usage(QStringLiteral("unknown option ") + opt);
+        if (!ok) return usage(opt + QStringLiteral(" wants a number"));
+    }
+    if (args.isEmpty()) return usage(QStringLiteral("no command"));
+    const QString command = args.takeFirst().toLower();
+
+    try {
+        VariantList callArgs;
+        QString member;
+        if (command == QLatin1String("call") || command == QLatin1String("get")) {
+            if (args.isEmpty()) return usage(command + QStringLiteral(" wants a member name"));
+            member = args.takeFirst();
+            for (const QString& a : args) {
+                QJsonParseError err;
+                // Wrapped in an array so that plain values ("x", 3, null) parse too.
+                const QJsonDocument doc = QJsonDocument::fromJson("[" + a.toUtf8() + "]", &err);
+                if (err.error != QJsonParseError::NoError || doc.array().size() != 1)
+                    return usage(QStringLiteral("not one JSON value: ") + a);
+                callArgs << fromJson(doc.array().at(0));
+            }
+        } else if (command == QLatin1String("jobs") || command == QLatin1String("schemes")) {
+            if (args.size() > 1) return usage(QStringLiteral("too many arguments"));
+        } else if (command == QLatin1String("job")) {
+            if (args.size() != 1) return usage(QStringLiteral("job wants one key"));
+        } else {
+            return usage(QStringLiteral("unknown command ") + command);
+        }
+
+        conn.Open();
+        DispatchPtr server = conn.AppServer();
+        if (command == QLatin1String("call")) {
+            print(toJson(server->invoke(member, CallKind::MethodOrGet, callArgs)));
+        } else if (command == QLatin1String("get")) {
+            print(toJson(server->invoke(member, CallKind::PropertyGet, callArgs)));
+        } else if (command == QLatin1String("jobs")) {
+            const int n = args.isEmpty() ? 50 : args.first().toInt();
+            print(records(server->callv(QStringLiteral("AS_GetRecords"), "pvdJobs", n > 0 ? n : 50)));
+        } else if (command == QLatin1String("schemes")) {
+            print(records(server->callv(QStringLiteral("AS_GetRecords"), "pvdSchemes")));
+        } else {
+            const Variant job = server->callv(QStringLiteral("GetJob"), args.first());
+            QJsonObject rec;
+            for (int f = 0; f < job[0].elementCount(); ++f) rec.insert(job[0][f].toString(), toJson(job[1][f]));
+            print(rec);
+        }
+    } catch (const UsageError& e) {
+        return usage(e.text);
+    } catch (const AutomationError& e) {
+        std::fprintf(stderr, "qlrp-admin: %s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qlrp-admin: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
