@@ -1,0 +1,1246 @@
+#include "vcl/comctrls.h"
+
+#include "vcl/imglist.h"
+#include "vcl/menus.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace qlrp::vcl;
+using qlrp::VariantList;
+
+namespace qlrp::vcl {
+
+// The rows of a list view for Qt's views: one row per item, the caption in column 0 and
+// sub-item k in column k + 1.
+class ListViewModel : public QAbstractTableModel {
+public:
+    explicit ListViewModel(TListView* lv) : QAbstractTableModel(lv), m_lv(lv) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_lv->Items()->Count();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : std::max(1, m_lv->Columns()->Count());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        TListItem* item = m_lv->Items()->Item(index.row());
+        if (!item) return {};
+        const int col = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return col == 0 ? item->GetCaption() : item->SubItems()->Strings(col - 1);
+        case Qt::DecorationRole: {
+            if (col != 0) return {};
+            auto* images = qobject_cast<TImageList*>(m_lv->GetViewStyle() == vsIcon ? m_lv->GetLargeImages()
+                                                                                      : m_lv->GetSmallImages());
+            if (!images || item->GetImageIndex() < 0) return {};
+            const QPixmap pm = images->GetPixmap(item->GetImageIndex());
+            return pm.isNull() ? QVariant() : QVariant(pm);
+        }
+        case Qt::CheckStateRole:
+            if (col != 0 || !m_lv->GetCheckboxes()) return {};
+            return item->GetChecked() ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole: {
+            TListColumn* c = m_lv->Columns()->Column(col);
+            if (!c) return {};
+            const TAlignment a = c->GetAlignment();
+            return int((a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        default:
+            return {};
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation o, int role) const override {
+        if (o != Qt::Horizontal) return {};
+        TListColumn* c = m_lv->Columns()->Column(section);
+        if (role == Qt::DisplayRole) return c ? c->GetCaption() : QString();
+        if (role == Qt::TextAlignmentRole && c) {
+            const TAlignment a = c->GetAlignment();
+            return int((a == taRightJustify ? Qt::AlignRight : a == taCenter ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+        }
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (index.column() == 0 && !m_lv->GetReadOnly()) f |= Qt::ItemIsEditable;
+        if (index.column() == 0 && m_lv->GetCheckboxes()) f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        TListItem* item = m_lv->Items()->Item(index.row());
+        if (!item || index.column() != 0) return false;
+        if (role == Qt::CheckStateRole) {
+            item->SetChecked(value.toInt() == Qt::Checked);
+            return true;
+        }
+        if (role != Qt::EditRole) return false;
+        QString text = value.toString();
+        VariantList p{ObjectVariant(item), text};
+        QPointer<TListItem> guard(item);
+        Guarded([&] { m_lv->Fire("OnEdited", p); });
+        if (!guard) return false;
+        text = p.value(1).toString();
+        item->SetCaption(text);
+        return true;
+    }
+
+    void rowChanged(int row) {
+        if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    }
+    void beginInsert(int row) { beginInsertRows({}, row, row); }
+    void endInsert() { endInsertRows(); }
+    void beginRemove(int row) { beginRemoveRows({}, row, row); }
+    void endRemove() { endRemoveRows(); }
+    void beginReset() { beginResetModel(); }
+    void endReset() { endResetModel(); }
+
+private:
+    TListView* m_lv;
+};
+
+}  // namespace qlrp::vcl
+
+namespace {
+
+// The views ask the list before a caption edit starts (OnEditing may refuse it).
+template <class Base>
+class EditGuardedView : public Base {
+public:
+    explicit EditGuardedView(TListView* lv) : Base(lv), m_lv(lv) {}
+
+protected:
+    bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
+        if (trigger != QAbstractItemView::NoEditTriggers && index.isValid() && index.column() == 0) {
+            TListItem* item = m_lv->Items()->Item(index.row());
+            if (!item || m_lv->GetReadOnly()) return false;
+            VariantList p{ObjectVariant(item), true};
+            Guarded([&] { m_lv->Fire("OnEditing", p); });
+            if (!p.value(1).toBool()) return false;
+        }
+        return Base::edit(index, trigger, event);
+    }
+
+private:
+    TListView* m_lv;
+};
+
+}  // namespace
+
+// ---- TListColumn ------------------------------------------------------------------------------
+
+TListColumn::TListColumn(TCollection* columns) : TCollectionItem(columns) {}
+
+TListView* TListColumn::ListView() const {
+    auto* cols = qobject_cast<TListColumns*>(Collection());
+    return cols ? cols->Owner() : nullptr;
+}
+
+void TListColumn::SetCaption(const QString& c) {
+    m_caption = c;
+    Changed();
+}
+
+int TListColumn::GetWidth() const {
+    if (m_width >= 0) return m_width;
+    TListView* lv = ListView();
+    if (lv && lv->ReportView()) return lv->ReportView()->header()->sectionSize(Index());
+    return m_width;
+}
+
+void TListColumn::SetWidth(int w) {
+    m_width = std::clamp(w, -2, 100000);
+    Changed();
+}
+
+void TListColumn::SetAlignment(TAlignment a) {
+    m_alignment = a;
+    Changed();
+}
+
+void TListColumn::SetAutoSize(bool v) {
+    m_autoSize = v;
+    Changed();
+}
+
+TListColumns::TListColumns(TListView* owner) : TCollection(owner), m_owner(owner) {
+    connect(this, &TCollection::Changed, this, [this](QObject*) { m_owner->ColumnsChanged(); });
+}
+
+// ---- TListItem -------------------------------------------------------------------------------
+
+TListItem::TListItem(TListView* owner) : QObject(nullptr), m_owner(owner), m_subItems(new TStringList(this)) {
+    connect(m_subItems, &TStrings::Changed, this, [this] {
+        if (m_owner) m_owner->ItemChanged(this, ctText);
+    });
+}
+
+void TListItem::SetCaption(const QString& c) {
+    if (c == m_caption) return;
+    if (m_owner && !m_owner->ItemChanging(this, ctText)) return;
+    m_caption = c;
+    if (m_owner) {
+        m_owner->ItemChanged(this, ctText);
+        m_owner->ResortIfNeeded();
+    }
+}
+
+QObject* TListItem::GetSubItems() const { return m_subItems; }
+
+void TListItem::SetSubItems(QObject* strings) { m_subItems->Assign(strings); }
+
+void TListItem::SetImageIndex(int i) {
+    if (i == m_imageIndex) return;
+    if (m_owner && !m_owner->ItemChanging(this, ctImage)) return;
+    m_imageIndex = i;
+    if (m_owner) m_owner->ItemChanged(this, ctImage);
+}
+
+void TListItem::SetChecked(bool v) {
+    if (v == m_checked) return;
+    m_checked = v;
+    if (m_owner) m_owner->ItemChanged(this, ctState);
+}
+
+void TListItem::SetSelected(bool v) {
+    if (v == m_selected) return;
+    if (!m_owner) {
+        m_selected = v;
+        return;
+    }
+    if (!m_owner->ItemChanging(this, ctState)) return;
+    QPointer<TListItem> self(this);
+    if (v && !m_owner->GetMultiSelect()) {
+        for (TListItem* other : m_owner->Items()->m_items) {
+            if (other != this && other->m_selected) {
+                other->m_selected = false;
+                m_owner->ItemSelectionChanged(other);
+                if (!self) return;
+            }
+        }
+    }
+    m_selected = v;
+    m_owner->ItemSelectionChanged(this);
+}
+
+bool TListItem::GetFocused() const { return m_owner && m_owner->GetItemFocused() == this; }
+
+void TListItem::SetFocused(bool v) {
+    if (!m_owner) return;
+    if (v) m_owner->SetItemFocused(this);
+    else if (GetFocused()) m_owner->SetItemFocused(nullptr);
+}
+
+int TListItem::Index() const { return m_owner ? m_owner->Items()->IndexOf(this) : -1; }
+
+void TListItem::Delete() {
+    if (m_owner) m_owner->Items()->Delete(Index());
+}
+
+// ---- TListItems ------------------------------------------------------------------------------
+
+TListItems::TListItems(TListView* owner) : TPersistent(owner), m_owner(owner) {}
+
+TListItems::~TListItems() {
+    const auto items = m_items;
+    m_items.clear();
+    for (TListItem* it : items) {
+        it->m_owner = nullptr;
+        delete it;
+    }
+}
+
+TListItem* TListItems::Item(int index) const {
+    if (index < 0 || index >= m_items.size()) return nullptr;
+    return m_items.at(index);
+}
+
+TListItem* TListItems::AddItem() { return Insert(Count()); }
+
+TListItem* TListItems::Insert(int index) {
+    index = std::clamp(index, 0, Count());
+    auto* item = new TListItem(m_owner);
+    item->setParent(this);
+    m_owner->ItemInserting(index);
+    m_items.insert(index, item);
+    m_owner->ItemInserted(item);
+    return item;
+}
+
+bool TListItems::Delete(int index) {
+    TListItem* item = Item(index);
+    if (!item) return false;
+    m_owner->ItemRemoving(item);
+    const int at = IndexOf(item);  // a handler may have moved it
+    if (at < 0) return false;
+    m_items.removeAt(at);
+    m_owner->ItemRemoved();
+    item->m_owner = nullptr;
+    delete item;
+    return true;
+}
+
+void TListItems::Clear() {
+    if (m_items.isEmpty()) return;
+    BeginUpdate();
+    while (!m_items.isEmpty()) {
+        TListItem* item = m_items.last();
+        VariantList p{ObjectVariant(item)};
+        Guarded([&] { m_owner->Fire("OnDeletion", p); });
+        if (!m_items.isEmpty() && m_items.last() == item) {
+            m_items.removeLast();
+            item->m_owner = nullptr;
+            delete item;
+        }
+    }
+    EndUpdate();
+}
+
+void TListItems::BeginUpdate() {
+    if (m_updateCount++ == 0) m_owner->ItemsReset();
+}
+
+void TListItems::EndUpdate() {
+    if (m_updateCount == 0) return;
+    if (--m_updateCount == 0) {
+        m_owner->ItemsReset();
+        m_owner->ResortIfNeeded();
+    }
+}
+
+bool TListItems::Assign(const QObject* source) {
+    const auto* other = qobject_cast<const TListItems*>(source);
+    if (!other) return false;
+    if (other == this) return true;
+    BeginUpdate();
+    Clear();
+    for (TListItem* src : other->m_items) {
+        TListItem* it = AddItem();
+        it->m_caption = src->m_caption;
+        it->m_subItems->SetStringList(src->m_subItems->ToStringList());
+        it->m_imageIndex = src->m_imageIndex;
+        it->m_stateIndex = src->m_stateIndex;
+        it->m_checked = src->m_checked;
+        it->m_data = src->m_data;
+    }
+    EndUpdate();
+    return true;
+}
+
+// ---- TIconOptions ----------------------------------------------------------------------------
+
+TIconOptions::TIconOptions(TListView* owner) : TPersistent(owner), m_owner(owner) {}
+
+void TIconOptions::SetArrangement(TIconArrangement a) {
+    m_arrangement = a;
+    if (m_owner->IconView()) m_owner->IconView()->setFlow(a == iaTop ? QListView::LeftToRight : QListView::TopToBottom);
+}
+
+void TIconOptions::SetWrapText(bool v) {
+    m_wrapText = v;
+    if (m_owner->IconView()) m_owner->IconView()->setWordWrap(v);
+}
+
+// ---- TListView --------------------------------------------------------------------------------
+
+TListView::TListView(QObject* owner) : QWidget(nullptr), WinControl(this, owner) {
+    m_columns = new TListColumns(this);
+    m_items = new TListItems(this);
+    m_iconOptions = new TIconOptions(this);
+    m_model = new ListViewModel(this);
+    m_tree = new EditGuardedView<QTreeView>(this);
+    m_list = new EditGuardedView<QListView>(this);
+    m_tree->setModel(m_model);
+    m_list->setModel(m_model);
+    m_selection = new QItemSelectionModel(m_model, this);
+    m_tree->setSelectionModel(m_selection);
+    m_list->setSelectionModel(m_selection);
+    m_tree->setRootIsDecorated(false);
+    m_tree->setItemsExpandable(false);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setAllColumnsShowFocus(true);
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionsMovable(false);
+    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setModelColumn(0);
+    m_list->setResizeMode(QListView::Adjust);
+    m_list->setMovement(QListView::Static);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tree);
+    layout->addWidget(m_list);
+    SetTabStop(true);
+    SetColor(clWindow);
+    setGeometry(0, 0, 250, 150);
+    SetMultiSelect(false);
+    SetReadOnly(false);
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionChanged(); });
+    connect(m_tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (!m_columnClick) return;
+        TListColumn* c = m_columns->Column(section);
+        if (!c) return;
+        VariantList p{ObjectVariant(c)};
+        Guarded([&] { Fire("OnColumnClick", p); });
+    });
+    applyViewStyle();
+}
+
+TListView::~TListView() {
+    // Items and columns go before the views that show them.
+    m_syncing = true;
+    delete m_items;
+    m_items = nullptr;
+}
+
+void TListView::SetViewStyle(TViewStyle style) {
+    m_viewStyle = style;
+    applyViewStyle();
+}
+
+void TListView::applyViewStyle() {
+    const bool hadFocus = m_tree->hasFocus() || m_list->hasFocus();
+    const bool report = m_viewStyle == vsReport;
+    m_tree->setVisible(report);
+    m_list->setVisible(!report);
+    auto imageSize = [](QObject* list, int fallback) {
+        auto* il = qobject_cast<TImageList*>(list);
+        return il ? QSize(il->GetWidth(), il->GetHeight()) : QSize(fallback, fallback);
+    };
+    switch (m_viewStyle) {
+    case vsIcon:
+        m_list->setViewMode(QListView::IconMode);
+        m_list->setFlow(m_iconOptions->GetArrangement() == iaTop ? QListView::LeftToRight : QListView::TopToBottom);
+        m_list->setWrapping(true);
+        m_list->setIconSize(imageSize(m_largeImages, 32));
+        m_list->setGridSize(QSize(std::max(76, m_list->iconSize().width() + 40), m_list->iconSize().height() + 40));
+        m_list->setWordWrap(m_iconOptions->GetWrapText());
+        break;
+    case vsSmallIcon:
+        m_list->setViewMode(QListView::ListMode);
+        m_list->setFlow(QListView::LeftToRight);
+        m_list->setWrapping(true);
+        m_list->setGridSize(QSize());
+        m_list->setIconSize(imageSize(m_smallImages, 16));
+        break;
+    case vsList:
+        m_list->setViewMode(QListView::ListMode);
+        m_list->setFlow(QListView::TopToBottom);
+        m_list->setWrapping(true);
+        m_list->setGridSize(QSize());
+        m_list->setIconSize(imageSize(m_smallImages, 16));
+        break;
+    case vsReport:
+        m_tree->setIconSize(imageSize(m_smallImages, 16));
+        break;
+    }
+    m_list->setMovement(QListView::Static);
+    setFocusProxy(report ? static_cast<QWidget*>(m_tree) : m_list);
+    if (hadFocus) ActiveView()->setFocus();
+    m_model->beginReset();
+    m_model->endReset();
+    syncSelectionToView();
+    ColumnsChanged();
+}
+
+QWidget* TListView::ActiveView() const {
+    return m_viewStyle == vsReport ? static_cast<QWidget*>(m_tree) : m_list;
+}
+
+QObject* TListView::GetColumns() const { return m_columns; }
+void TListView::SetColumns(QObject* columns) {
+    auto* src = qobject_cast<TListColumns*>(columns);
+    if (!src || src == m_columns) return;
+    m_columns->BeginUpdate();
+    m_columns->Clear();
+    for (int i = 0; i < src->Count(); ++i) {
+        TListColumn* c = m_columns->AddColumn();
+        TListColumn* s = src->Column(i);
+        c->SetCaption(s->GetCaption());
+        c->SetWidth(s->StoredWidth());
+        c->SetAlignment(s->GetAlignment());
+    }
+    m_columns->EndUpdate();
+}
+
+QObject* TListView::GetItems() const { return m_items; }
+void TListView::SetItems(QObject* items) { m_items->Assign(items); }
+QObject* TListView::GetIconOptions() const { return m_iconOptions; }
+void TListView::SetIconOptions(QObject* options) {
+    if (auto* o = qobject_cast<TIconOptions*>(options); o && o != m_iconOptions) {
+        m_iconOptions->SetArrangement(o->GetArrangement());
+        m_iconOptions->SetAutoArrange(o->GetAutoArrange());
+        m_iconOptions->SetWrapText(o->GetWrapText());
+    }
+}
+
+QObject* TListView::GetSelected() const {
+    if (!m_items) return nullptr;
+    for (TListItem* it : m_items->m_items) {
+        if (it->m_selected) return it;
+    }
+    return nullptr;
+}
+
+void TListView::SetSelected(QObject* item) {
+    auto* it = qobject_cast<TListItem*>(item);
+    if (it && it->m_owner == this) {
+        it->SetSelected(true);
+        return;
+    }
+    ClearSelection();
+}
+
+QObject* TListView::GetItemFocused() const {
+    const QModelIndex cur = m_selection->currentIndex();
+    return cur.isValid() ? m_items->Item(cur.row()) : nullptr;
+}
+
+void TListView::SetItemFocused(QObject* item) {
+    auto* it = qobject_cast<TListItem*>(item);
+    const bool was = m_syncing;
+    m_syncing = true;
+    if (it && it->m_owner == this) m_selection->setCurrentIndex(m_model->index(it->Index(), 0), QItemSelectionModel::NoUpdate);
+    else m_selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    m_syncing = was;
+}
+
+int TListView::GetItemIndex() const {
+    TListItem* it = Selected();
+    return it ? it->Index() : -1;
+}
+
+void TListView::SetItemIndex(int index) {
+    TListItem* it = m_items->Item(index);
+    if (!it) {
+        ClearSelection();
+        return;
+    }
+    if (m_multiSelect) {
+        for (TListItem* other : m_items->m_items) {
+            if (other != it) other->SetSelected(false);
+        }
+    }
+    it->SetSelected(true);
+    SetItemFocused(it);
+}
+
+int TListView::GetSelCount() const {
+    int n = 0;
+    for (TListItem* it : m_items->m_items) n += it->m_selected ? 1 : 0;
+    return n;
+}
+
+void TListView::ClearSelection() {
+    const auto items = m_items->m_items;
+    for (TListItem* it : items) it->SetSelected(false);
+}
+
+void TListView::SelectAll() {
+    if (!m_multiSelect) return;
+    const auto items = m_items->m_items;
+    for (TListItem* it : items) it->SetSelected(true);
+}
+
+void TListView::SetSortType(TSortType t) {
+    m_sortType = t;
+    ResortIfNeeded();
+}
+
+void TListView::SetMultiSelect(bool v) {
+    m_multiSelect = v;
+    const auto mode = v ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
+    m_tree->setSelectionMode(mode);
+    m_list->setSelectionMode(mode);
+}
+
+void TListView::SetReadOnly(bool v) {
+    m_readOnly = v;
+    const auto triggers = v ? QAbstractItemView::NoEditTriggers
+                            : QAbstractItemView::EditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_tree->setEditTriggers(triggers);
+    m_list->setEditTriggers(triggers);
+}
+
+void TListView::SetShowColumnHeaders(bool v) {
+    m_showHeaders = v;
+    m_tree->setHeaderHidden(!v);
+}
+
+void TListView::SetColumnClick(bool v) {
+    m_columnClick = v;
+    m_tree->header()->setSectionsClickable(v);
+}
+
+void TListView::SetCheckboxes(bool v) {
+    m_checkboxes = v;
+    ItemsReset();
+}
+
+void TListView::SetLargeImages(QObject* list) {
+    m_largeImages = list;
+    applyViewStyle();
+}
+
+void TListView::SetSmallImages(QObject* list) {
+    m_smallImages = list;
+    applyViewStyle();
+}
+
+void TListView::SetBorderStyle(TFormBorderStyle s) {
+    m_borderStyle = s;
+    const auto shape = s == bsNone ? QFrame::NoFrame : QFrame::StyledPanel;
+    m_tree->setFrameShape(shape);
+    m_list->setFrameShape(shape);
+}
+
+int TListView::CompareItems(TListItem* a, TListItem* b) {
+    VariantList p{ObjectVariant(a), ObjectVariant(b), 0, 0};
+    if (Fire("OnCompare", p)) return p.value(3).toInt();
+    return QString::localeAwareCompare(a->GetCaption(), b->GetCaption());
+}
+
+bool TListView::CustomSort(const CompareFn& compare) {
+    if (!compare || m_sorting) return false;
+    m_sorting = true;
+    QPointer<TListItem> focused = static_cast<TListItem*>(GetItemFocused());
+    m_model->beginReset();
+    std::stable_sort(m_items->m_items.begin(), m_items->m_items.end(),
+                     [&](TListItem* a, TListItem* b) { return compare(a, b) < 0; });
+    m_model->endReset();
+    syncSelectionToView();
+    if (focused) SetItemFocused(focused);
+    m_sorting = false;
+    return true;
+}
+
+bool TListView::AlphaSort() {
+    return CustomSort([this](TListItem* a, TListItem* b) { return CompareItems(a, b); });
+}
+
+void TListView::SortByColumn(int column, bool ascending) {
+    m_sortColumn = std::max(0, column);
+    m_sortAscending = ascending;
+    auto text = [](TListItem* it, int col) { return col == 0 ? it->GetCaption() : it->SubItems()->Strings(col - 1); };
+    CustomSort([=](TListItem* a, TListItem* b) {
+        int r = QString::localeAwareCompare(text(a, column).toLower(), text(b, column).toLower());
+        if (r == 0 && column != 0) r = QString::localeAwareCompare(a->GetCaption().toLower(), b->GetCaption().toLower());
+        return ascending ? r : -r;
+    });
+}
+
+void TListView::ResortIfNeeded() {
+    if (m_sorting || IsUpdating() || !m_items) return;
+    if (m_sortType == stText || m_sortType == stBoth) AlphaSort();
+}
+
+TListItem* TListView::FindCaption(int startIndex, const QString& text, bool partial, bool inclusive) const {
+    const int n = m_items->Count();
+    for (int i = std::max(0, inclusive ? startIndex : startIndex + 1); i < n; ++i) {
+        TListItem* it = m_items->Item(i);
+        const bool hit = partial ? it->GetCaption().startsWith(text, Qt::CaseInsensitive)
+                                 : it->GetCaption().compare(text, Qt::CaseInsensitive) == 0;
+        if (hit) return it;
+    }
+    return nullptr;
+}
+
+TListItem* TListView::GetItemAt(int x, int y) const {
+    auto* view = static_cast<QAbstractItemView*>(ActiveView());
+    const QPoint p = view->viewport()->mapFrom(this, QPoint(x, y));
+    const QModelIndex idx = view->indexAt(p);
+    return idx.isValid() ? m_items->Item(idx.row()) : nullptr;
+}
+
+void TListView::EditCaption(TListItem* item) {
+    if (!item || item->m_owner != this || m_readOnly) return;
+    auto* view = static_cast<QAbstractItemView*>(ActiveView());
+    view->edit(m_model->index(item->Index(), 0));
+}
+
+void TListView::UpdateColumnWidths() {
+    QHeaderView* header = m_tree->header();
+    const QFontMetrics fm(header->font());
+    for (int i = 0; i < m_columns->Count(); ++i) {
+        TListColumn* c = m_columns->Column(i);
+        const int w = c->StoredWidth();
+        if (w >= 0) header->resizeSection(i, w);
+        else if (w == TListColumn::ColumnTextWidth) m_tree->resizeColumnToContents(i);
+        else header->resizeSection(i, fm.horizontalAdvance(c->GetCaption()) + 16);
+    }
+}
+
+void TListView::ColumnsChanged() {
+    if (!m_items) return;
+    m_model->beginReset();
+    m_model->endReset();
+    syncSelectionToView();
+    UpdateColumnWidths();
+}
+
+void TListView::ItemsReset() {
+    if (!m_items) return;
+    m_model->beginReset();
+    m_model->endReset();
+    syncSelectionToView();
+}
+
+bool TListView::IsUpdating() const { return m_items && m_items->m_updateCount > 0; }
+
+void TListView::ItemInserting(int index) {
+    if (!IsUpdating()) m_model->beginInsert(index);
+}
+
+void TListView::ItemInserted(TListItem* item) {
+    if (!IsUpdating()) m_model->endInsert();
+    VariantList p{ObjectVariant(item)};
+    Guarded([&] { Fire("OnInsert", p); });
+}
+
+void TListView::ItemRemoving(TListItem* item) {
+    VariantList p{ObjectVariant(item)};
+    Guarded([&] { Fire("OnDeletion", p); });
+    const int row = m_items->IndexOf(item);
+    if (!IsUpdating() && row >= 0) m_model->beginRemove(row);
+}
+
+void TListView::ItemRemoved() {
+    if (!IsUpdating()) m_model->endRemove();
+}
+
+bool TListView::ItemChanging(TListItem* item, TItemChange change) {
+    VariantList p{ObjectVariant(item), int(change), true};
+    if (!Fire("OnChanging", p)) return true;
+    return p.value(2).toBool();
+}
+
+void TListView::ItemChanged(TListItem* item, TItemChange change) {
+    if (!m_items || IsUpdating()) return;
+    m_model->rowChanged(item->Index());
+    if (change != ctState && m_columns) {
+        bool autoCols = false;
+        for (int i = 0; i < m_columns->Count(); ++i) autoCols |= m_columns->Column(i)->StoredWidth() == TListColumn::ColumnTextWidth;
+        if (autoCols) UpdateColumnWidths();
+    }
+    VariantList p{ObjectVariant(item), int(change)};
+    Guarded([&] { Fire("OnChange", p); });
+}
+
+void TListView::ItemSelectionChanged(TListItem* item) {
+    syncSelectionToView();
+    QPointer<TListItem> guard(item);
+    VariantList change{ObjectVariant(item), int(ctState)};
+    Guarded([&] { Fire("OnChange", change); });
+    if (!guard) return;
+    VariantList select{ObjectVariant(item), item->m_selected};
+    Guarded([&] { Fire("OnSelectItem", select); });
+}
+
+void TListView::syncSelectionToView() {
+    if (!m_items) return;
+    const bool was = m_syncing;
+    m_syncing = true;
+    QItemSelection sel;
+    const int cols = m_model->columnCount() - 1;
+    for (int i = 0; i < m_items->Count(); ++i) {
+        if (m_items->m_items.at(i)->m_selected) sel.select(m_model->index(i, 0), m_model->index(i, cols));
+    }
+    m_selection->select(sel, QItemSelectionModel::ClearAndSelect);
+    m_syncing = was;
+}
+
+void TListView::viewSelectionChanged() {
+    if (m_syncing || !m_items) return;
+    // The user changed the selection in the view: items take it over, each change asked
+    // for (OnChanging) and told (OnChange, OnSelectItem), deselections first.
+    bool refused = false;
+    QList<QPointer<TListItem>> gone;
+    QList<QPointer<TListItem>> come;
+    for (int i = 0; i < m_items->Count(); ++i) {
+        TListItem* it = m_items->m_items.at(i);
+        const bool sel = m_selection->isRowSelected(i, QModelIndex());
+        if (sel != it->m_selected) (sel ? come : gone).append(it);
+    }
+    for (const auto& list : {gone, come}) {
+        for (const auto& it : list) {
+            if (!it || !m_items) continue;
+            if (!ItemChanging(it, ctState)) {
+                refused = true;
+                continue;
+            }
+            it->m_selected = !it->m_selected;
+            QPointer<TListItem> guard(it);
+            VariantList change{ObjectVariant(it), int(ctState)};
+            Guarded([&] { Fire("OnChange", change); });
+            if (!guard) continue;
+            VariantList select{ObjectVariant(it), it->m_selected};
+            Guarded([&] { Fire("OnSelectItem", select); });
+        }
+    }
+    if (refused) syncSelectionToView();
+}
+
+// ---- TTabSheet ---------------------------------------------------------------------------------
+
+TTabSheet::TTabSheet(QObject* owner) : QWidget(nullptr), WinControl(this, owner) {
+    SetParentColor(true);
+    setGeometry(0, 0, 200, 150);
+}
+
+TTabSheet::~TTabSheet() {
+    if (m_pageControl) m_pageControl->RemovePage(this);
+}
+
+void TTabSheet::SetCaption(const QString& c) {
+    m_caption = c;
+    if (m_pageControl) m_pageControl->UpdateTab(this);
+}
+
+void TTabSheet::SetTabVisible(bool v) {
+    m_tabVisible = v;
+    if (m_pageControl) m_pageControl->UpdateTab(this);
+}
+
+int TTabSheet::GetPageIndex() const { return m_pageControl ? m_pageControl->IndexOfPage(this) : -1; }
+
+void TTabSheet::SetPageIndex(int index) {
+    if (!m_pageControl) return;
+    const int from = GetPageIndex();
+    index = std::clamp(index, 0, m_pageControl->PageCount() - 1);
+    if (from == index) return;
+    TPageControl* pc = m_pageControl;
+    pc->m_pages.move(from, index);
+    pc->tabBar()->moveTab(from, index);
+}
+
+int TTabSheet::TabIndex() const {
+    if (!m_pageControl || !m_tabVisible) return -1;
+    int k = 0;
+    for (TTabSheet* p : m_pageControl->m_pages) {
+        if (p == this) return k;
+        if (p->m_tabVisible) ++k;
+    }
+    return -1;
+}
+
+QObject* TTabSheet::GetPageControl() const { return m_pageControl.data(); }
+
+void TTabSheet::SetPageControl(QObject* pageControl) {
+    auto* pc = qobject_cast<TPageControl*>(pageControl);
+    if (pc == m_pageControl) return;
+    if (m_pageControl) m_pageControl->RemovePage(this);
+    if (pc) pc->InsertPage(this);
+    else setParent(nullptr);
+    ParentChanged();
+}
+
+bool TTabSheet::SetParentComponent(QObject* parent) {
+    if (!parent) {
+        SetPageControl(nullptr);
+        return true;
+    }
+    auto* pc = qobject_cast<TPageControl*>(parent);
+    if (!pc) return false;
+    SetPageControl(pc);
+    return true;
+}
+
+void TTabSheet::showEvent(QShowEvent* e) {
+    if (!e->spontaneous()) Guarded([this] { Fire("OnShow"); });
+    QWidget::showEvent(e);
+}
+
+void TTabSheet::hideEvent(QHideEvent* e) {
+    if (!e->spontaneous()) Guarded([this] { Fire("OnHide"); });
+    QWidget::hideEvent(e);
+}
+
+// ---- TPageControl -----------------------------------------------------------------------------
+
+TPageControl::TPageControl(QObject* owner) : QTabWidget(nullptr), WinControl(this, owner) {
+    SetTabStop(true);
+    SetParentColor(true);
+    setGeometry(0, 0, 289, 193);
+    tabBar()->installEventFilter(this);
+}
+
+TPageControl::~TPageControl() {
+    for (TTabSheet* p : std::as_const(m_pages)) p->m_pageControl = nullptr;
+    m_pages.clear();
+}
+
+TTabSheet* TPageControl::Pages(int index) const {
+    if (index < 0 || index >= m_pages.size()) return nullptr;
+    return m_pages.at(index);
+}
+
+void TPageControl::InsertPage(TTabSheet* page, int index) {
+    if (!page || m_pages.contains(page)) return;
+    if (index < 0 || index > m_pages.size()) index = int(m_pages.size());
+    m_pages.insert(index, page);
+    page->m_pageControl = this;
+    const QSignalBlocker block(this);
+    insertTab(index, page, page->m_caption);
+    setTabVisible(index, page->m_tabVisible);
+}
+
+void TPageControl::RemovePage(TTabSheet* page) {
+    const int i = IndexOfPage(page);
+    if (i < 0) return;
+    m_pages.removeAt(i);
+    page->m_pageControl = nullptr;
+    const QSignalBlocker block(this);
+    removeTab(i);
+}
+
+void TPageControl::UpdateTab(TTabSheet* page) {
+    const int i = IndexOfPage(page);
+    if (i < 0) return;
+    setTabText(i, page->m_caption);
+    setTabVisible(i, page->m_tabVisible);
+}
+
+QObject* TPageControl::GetActivePage() const {
+    auto* p = qobject_cast<TTabSheet*>(currentWidget());
+    return p && m_pages.contains(p) ? p : nullptr;
+}
+
+void TPageControl::SetActivePage(QObject* page) {
+    auto* p = qobject_cast<TTabSheet*>(page);
+    if (!p || !m_pages.contains(p) || !p->GetTabVisible()) return;
+    setCurrentWidget(p);
+}
+
+int TPageControl::GetActivePageIndex() const {
+    auto* p = qobject_cast<TTabSheet*>(GetActivePage());
+    return p ? IndexOfPage(p) : -1;
+}
+
+void TPageControl::SetActivePageIndex(int index) { SetActivePage(Pages(index)); }
+
+int TPageControl::GetTabIndex() const {
+    auto* p = qobject_cast<TTabSheet*>(GetActivePage());
+    return p ? p->TabIndex() : -1;
+}
+
+void TPageControl::SetTabIndex(int index) {
+    for (TTabSheet* p : std::as_const(m_pages)) {
+        if (p->TabIndex() == index && index >= 0) {
+            SetActivePage(p);
+            return;
+        }
+    }
+}
+
+void TPageControl::SetTabPosition(TTabPosition p) {
+    m_tabPosition = p;
+    setTabPosition(p == tpBottom ? QTabWidget::South : p == tpLeft ? QTabWidget::West : p == tpRight ? QTabWidget::East : QTabWidget::North);
+}
+
+bool TPageControl::CanChange() {
+    VariantList p{true};
+    Fire("OnChanging", p);
+    return p.value(0).toBool();
+}
+
+void TPageControl::Change() { Fire("OnChange"); }
+
+bool TPageControl::SelectPage(TTabSheet* page) {
+    if (!page || !m_pages.contains(page) || page == GetActivePage() || !page->GetTabVisible()) return false;
+    QPointer<TPageControl> self(this);
+    QPointer<TTabSheet> target(page);
+    if (!CanChange() || !self || !target) return false;
+    m_userChange = true;
+    setCurrentWidget(target);
+    m_userChange = false;
+    Change();
+    return true;
+}
+
+TTabSheet* TPageControl::FindNextPage(TTabSheet* current, bool goForward, bool checkTabVisible) const {
+    const int n = PageCount();
+    if (n == 0) return nullptr;
+    int i = current ? IndexOfPage(current) : (goForward ? -1 : n);
+    for (int step = 0; step < n; ++step) {
+        i = goForward ? (i + 1) % n : (i <= 0 ? n - 1 : i - 1);
+        TTabSheet* p = m_pages.at(i);
+        if (!checkTabVisible || p->GetTabVisible()) return p;
+    }
+    return nullptr;
+}
+
+void TPageControl::SelectNextPage(bool goForward, bool checkTabVisible) {
+    TTabSheet* next = FindNextPage(ActivePage(), goForward, checkTabVisible);
+    if (next && next != ActivePage()) Guarded([&] { SelectPage(next); });
+}
+
+bool TPageControl::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == tabBar()) {
+        switch (e->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() != Qt::LeftButton) return true;
+            const int idx = tabBar()->tabAt(me->position().toPoint());
+            if (idx >= 0 && idx < m_pages.size() && m_pages.at(idx) != GetActivePage())
+                Guarded([&] { SelectPage(m_pages.at(idx)); });
+            return true;
+        }
+        case QEvent::Wheel:
+            return true;
+        case QEvent::KeyPress: {
+            auto* ke = static_cast<QKeyEvent*>(e);
+            if (ke->key() == Qt::Key_Left || ke->key() == Qt::Key_Up) {
+                SelectNextPage(false);
+                return true;
+            }
+            if (ke->key() == Qt::Key_Right || ke->key() == Qt::Key_Down) {
+                SelectNextPage(true);
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return QTabWidget::eventFilter(watched, e);
+}
+
+void TPageControl::keyPressEvent(QKeyEvent* e) {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (ctrl && (e->key() == Qt::Key_Tab || e->key() == Qt::Key_PageDown)) {
+        SelectNextPage(true);
+        return;
+    }
+    if (ctrl && (e->key() == Qt::Key_Backtab || e->key() == Qt::Key_PageUp)) {
+        SelectNextPage(false);
+        return;
+    }
+    QTabWidget::keyPressEvent(e);
+}
+
+// ---- TToolButton --------------------------------------------------------------------------------
+
+TToolButton::TToolButton(QObject* owner) : QToolButton(nullptr), Control(this, owner) {
+    setFocusPolicy(Qt::NoFocus);
+    SetParentColor(true);
+    setGeometry(0, 0, 23, 22);
+    connect(this, &QToolButton::clicked, this, [this] { Guarded([this] { Click(); }); });
+}
+
+TToolBar* TToolButton::ToolBar() const { return qobject_cast<TToolBar*>(GetParent()); }
+
+void TToolButton::SetCaption(const QString& c) {
+    m_caption = c;
+    UpdateLook();
+}
+
+void TToolButton::SetImageIndex(int i) {
+    m_imageIndex = i;
+    UpdateLook();
+}
+
+void TToolButton::SetStyle(TToolButtonStyle s) {
+    m_style = s;
+    setCheckable(s == tbsCheck);
+    setPopupMode(s == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    setEnabled(s != tbsSeparator && s != tbsDivider ? GetEnabled() : false);
+    if ((s == tbsSeparator || s == tbsDivider) && GetWidth() == 23) SetWidth(8);
+    UpdateLook();
+    if (TToolBar* tb = ToolBar()) tb->ArrangeButtons();
+}
+
+void TToolButton::SetDropdownMenu(QObject* menu) {
+    m_dropdownMenu = menu;
+    auto* popup = qobject_cast<TPopupMenu*>(menu);
+    if (!popup) {
+        setMenu(nullptr);
+        return;
+    }
+    if (!this->menu()) {
+        auto* qmenu = new QMenu(this);
+        connect(qmenu, &QMenu::aboutToShow, this, [this, qmenu] {
+            if (auto* pm = qobject_cast<TPopupMenu*>(m_dropdownMenu.data())) {
+                Guarded([&] { pm->Fire("OnPopup"); });
+                pm->FillMenu(qmenu);
+            }
+        });
+        setMenu(qmenu);
+    }
+}
+
+void TToolButton::SetDown(bool d) {
+    m_down = d;
+    if (m_style == tbsCheck) setChecked(d);
+    else setDown(d);
+    if (d && m_style == tbsCheck && m_grouped) {
+        if (TToolBar* tb = ToolBar()) {
+            for (int i = 0; i < tb->ButtonCount(); ++i) {
+                TToolButton* b = tb->Buttons(i);
+                if (b != this && b->m_style == tbsCheck && b->m_grouped) {
+                    b->m_down = false;
+                    b->setChecked(false);
+                }
+            }
+        }
+    }
+}
+
+void TToolButton::nextCheckState() {
+    if (m_style != tbsCheck) return;
+    if (isChecked()) {
+        if (!m_grouped || m_allowAllUp) SetDown(false);
+    } else {
+        SetDown(true);
+    }
+}
+
+bool TToolButton::SetParentComponent(QObject* parent) {
+    if (!Control::SetParentComponent(parent)) return false;
+    UpdateLook();
+    if (TToolBar* tb = ToolBar()) tb->ArrangeButtons();
+    return true;
+}
+
+void TToolButton::UpdateLook() {
+    TToolBar* tb = ToolBar();
+    QIcon icon;
+    if (tb && m_imageIndex >= 0) {
+        if (auto* il = qobject_cast<TImageList*>(tb->GetImages())) {
+            const QPixmap pm = il->GetPixmap(m_imageIndex);
+            if (!pm.isNull()) {
+                icon = QIcon(pm);
+                setIconSize(pm.size());
+            }
+        }
+    }
+    const bool separator = m_style == tbsSeparator || m_style == tbsDivider;
+    setIcon(separator ? QIcon() : icon);
+    const bool captions = tb && tb->GetShowCaptions();
+    setText(separator ? QString() : m_caption);
+    if (separator || (icon.isNull() && !captions)) setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+    else if (!captions) setToolButtonStyle(Qt::ToolButtonIconOnly);
+    else if (icon.isNull()) setToolButtonStyle(Qt::ToolButtonTextOnly);
+    else setToolButtonStyle(tb->GetList() ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextUnderIcon);
+    setAutoRaise(tb ? tb->GetFlat() : false);
+}
+
+void TToolButton::paintEvent(QPaintEvent* e) {
+    if (m_style == tbsSeparator) return;
+    if (m_style == tbsDivider) {
+        QPainter p(this);
+        const int x = width() / 2;
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawLine(x - 1, 2, x - 1, height() - 3);
+        p.setPen(palette().color(QPalette::Light));
+        p.drawLine(x, 2, x, height() - 3);
+        return;
+    }
+    QToolButton::paintEvent(e);
+}
+
+// ---- TToolBar ------------------------------------------------------------------------------------
+
+TToolBar::TToolBar(QObject* owner) : QWidget(nullptr), WinControl(this, owner) {
+    SetParentColor(true);
+    setGeometry(0, 0, 150, 29);
+    SetAlign(alTop);
+}
+
+void TToolBar::SetFlat(bool v) {
+    m_flat = v;
+    for (int i = 0; i < ButtonCount(); ++i) Buttons(i)->UpdateLook();
+}
+
+void TToolBar::SetImages(QObject* list) {
+    m_images = list;
+    for (int i = 0; i < ButtonCount(); ++i) Buttons(i)->UpdateLook();
+    ArrangeButtons();
+}
+
+void TToolBar::SetButtonWidth(int w) {
+    m_buttonWidth = std::clamp(w, 1, 1000);
+    ArrangeButtons();
+}
+
+void TToolBar::SetButtonHeight(int h) {
+    m_buttonHeight = std::clamp(h, 1, 1000);
+    ArrangeButtons();
+}
+
+void TToolBar::SetShowCaptions(bool v) {
+    m_showCaptions = v;
+    for (int i = 0; i < ButtonCount(); ++i) Buttons(i)->UpdateLook();
+    ArrangeButtons();
+}
+
+void TToolBar::SetList(bool v) {
+    m_list = v;
+    for (int i = 0; i < ButtonCount(); ++i) Buttons(i)->UpdateLook();
+}
+
+void TToolBar::SetIndent(int v) {
+    m_indent = std::clamp(v, 0, 1000);
+    ArrangeButtons();
+}
+
+int TToolBar::ButtonCount() const {
+    int n = 0;
+    for (Control* c : ChildControls()) n += dynamic_cast<TToolButton*>(c) ? 1 : 0;
+    return n;
+}
+
+TToolButton* TToolBar::Buttons(int index) const {
+    int n = 0;
+    for (Control* c : ChildControls()) {
+        if (auto* b = dynamic_cast<TToolButton*>(c)) {
+            if (n++ == index) return b;
+        }
+    }
+    return nullptr;
+}
+
+void TToolBar::ArrangeButtons() {
+    const Component* root = AsComponent(RootOwner(this));
+    if (root && root->IsLoading()) return;
+    int x = m_indent;
+    int y = 0;
+    for (int i = 0; i < ButtonCount(); ++i) {
+        TToolButton* b = Buttons(i);
+        if (!b->GetVisible()) continue;
+        const bool separator = b->GetStyle() == tbsSeparator || b->GetStyle() == tbsDivider;
+        int w = separator ? b->GetWidth() : m_buttonWidth;
+        if (!separator && m_showCaptions) w = std::max(w, b->sizeHint().width());
+        if (m_wrapable && x > m_indent && x + w > width()) {
+            x = m_indent;
+            y += m_buttonHeight;
+        }
+        b->SetAutoBounds(QRect(x, y, w, m_buttonHeight));
+        x += w;
+    }
+}
+
+void TToolBar::Resized() {
+    WinControl::Resized();
+    ArrangeButtons();
+}
+
+void TToolBar::Loaded() {
+    WinControl::Loaded();
+    for (int i = 0; i < ButtonCount(); ++i) Buttons(i)->UpdateLook();
+    ArrangeButtons();
+}

@@ -1,0 +1,612 @@
+#pragma once
+
+// The common controls: list views with four view styles, page controls whose tabs can
+// be hidden, and tool bars.
+
+#include "vcl/controls.h"
+
+#include <QTabWidget>
+#include <QToolButton>
+
+class QTreeView;
+class QListView;
+class QItemSelectionModel;
+class TListView;
+class TPageControl;
+class TToolBar;
+class TPopupMenu;
+
+namespace qlrp::vcl {
+class ListViewModel;
+}
+
+// ---- List view ------------------------------------------------------------------------------
+
+class TListColumn : public qlrp::vcl::TCollectionItem {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
+    Q_PROPERTY(int Width READ GetWidth WRITE SetWidth)
+    Q_PROPERTY(qlrp::vcl::TAlignment Alignment READ GetAlignment WRITE SetAlignment)
+    Q_PROPERTY(bool AutoSize READ GetAutoSize WRITE SetAutoSize)
+    Q_PROPERTY(int MinWidth READ GetMinWidth WRITE SetMinWidth)
+    Q_PROPERTY(int MaxWidth READ GetMaxWidth WRITE SetMaxWidth)
+    Q_PROPERTY(int ImageIndex READ GetImageIndex WRITE SetImageIndex)
+    Q_PROPERTY(int Tag READ GetTag WRITE SetTag)
+public:
+    // Widths that ask the list to size the column: to its contents, or to its header.
+    static constexpr int ColumnTextWidth = -1;
+    static constexpr int ColumnHeaderWidth = -2;
+
+    explicit TListColumn(qlrp::vcl::TCollection* columns);
+
+    QString GetCaption() const { return m_caption; }
+    void SetCaption(const QString& c);
+    // The width shown; a column set to -1 or -2 reads the width it was sized to.
+    int GetWidth() const;
+    void SetWidth(int w);
+    int StoredWidth() const { return m_width; }
+    qlrp::vcl::TAlignment GetAlignment() const { return m_alignment; }
+    void SetAlignment(qlrp::vcl::TAlignment a);
+    bool GetAutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool v);
+    int GetMinWidth() const { return m_minWidth; }
+    void SetMinWidth(int v) { m_minWidth = std::max(0, v); }
+    int GetMaxWidth() const { return m_maxWidth; }
+    void SetMaxWidth(int v) { m_maxWidth = std::max(0, v); }
+    int GetImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int v) { m_imageIndex = v; }
+    int GetTag() const { return m_tag; }
+    void SetTag(int v) { m_tag = v; }
+    TListView* ListView() const;
+
+private:
+    QString m_caption;
+    int m_width = 50;
+    qlrp::vcl::TAlignment m_alignment = qlrp::vcl::taLeftJustify;
+    bool m_autoSize = false;
+    int m_minWidth = 0;
+    int m_maxWidth = 0;
+    int m_imageIndex = -1;
+    int m_tag = 0;
+};
+
+class TListColumns : public qlrp::vcl::TCollection {
+    Q_OBJECT
+public:
+    explicit TListColumns(TListView* owner);
+    TListColumn* Column(int index) const { return static_cast<TListColumn*>(Item(index)); }
+    TListColumn* AddColumn() { return static_cast<TListColumn*>(Add()); }
+    TListView* Owner() const { return m_owner; }
+
+protected:
+    qlrp::vcl::TCollectionItem* CreateItem() override { return new TListColumn(this); }
+
+private:
+    TListView* m_owner;
+};
+
+class TListItem : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
+    Q_PROPERTY(QObject* SubItems READ GetSubItems WRITE SetSubItems)
+    Q_PROPERTY(int ImageIndex READ GetImageIndex WRITE SetImageIndex)
+    Q_PROPERTY(int StateIndex READ GetStateIndex WRITE SetStateIndex)
+    Q_PROPERTY(bool Checked READ GetChecked WRITE SetChecked)
+    Q_PROPERTY(bool Selected READ GetSelected WRITE SetSelected)
+    Q_PROPERTY(bool Focused READ GetFocused WRITE SetFocused)
+    Q_PROPERTY(int Index READ Index)
+public:
+    explicit TListItem(TListView* owner);
+
+    QString GetCaption() const { return m_caption; }
+    void SetCaption(const QString& c);
+    QObject* GetSubItems() const;
+    void SetSubItems(QObject* strings);
+    qlrp::vcl::TStrings* SubItems() const { return m_subItems; }
+    int GetImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int i);
+    int GetStateIndex() const { return m_stateIndex; }
+    void SetStateIndex(int i) { m_stateIndex = i; }
+    bool GetChecked() const { return m_checked; }
+    void SetChecked(bool v);
+    bool GetSelected() const { return m_selected; }
+    void SetSelected(bool v);
+    bool GetFocused() const;
+    void SetFocused(bool v);
+    int Index() const;
+    // Whatever the owner attaches to the row; the list never looks at it.
+    void* Data() const { return m_data; }
+    void SetData(void* data) { m_data = data; }
+    TListView* ListView() const { return m_owner; }
+    void Delete();
+
+private:
+    friend class TListView;
+    friend class TListItems;
+    TListView* m_owner;
+    QString m_caption;
+    qlrp::vcl::TStrings* m_subItems;
+    int m_imageIndex = -1;
+    int m_stateIndex = -1;
+    bool m_checked = false;
+    bool m_selected = false;
+    void* m_data = nullptr;
+};
+
+class TListItems : public qlrp::vcl::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(int Count READ Count)
+public:
+    explicit TListItems(TListView* owner);
+    ~TListItems() override;
+
+    int Count() const { return int(m_items.size()); }
+    Q_INVOKABLE QObject* Items(int index) const { return Item(index); }
+    Q_INVOKABLE QObject* Add() { return AddItem(); }
+    TListItem* Item(int index) const;
+    TListItem* AddItem();
+    TListItem* Insert(int index);
+    bool Delete(int index);
+    void Clear();
+    int IndexOf(const TListItem* item) const { return int(m_items.indexOf(const_cast<TListItem*>(item))); }
+    void BeginUpdate();
+    void EndUpdate();
+    bool Assign(const QObject* source) override;
+    TListView* Owner() const { return m_owner; }
+
+private:
+    friend class TListView;
+    friend class TListItem;
+    TListView* m_owner;
+    QList<TListItem*> m_items;
+    int m_updateCount = 0;
+};
+
+class TIconOptions : public qlrp::vcl::TPersistent {
+    Q_OBJECT
+    Q_PROPERTY(qlrp::vcl::TIconArrangement Arrangement READ GetArrangement WRITE SetArrangement)
+    Q_PROPERTY(bool AutoArrange READ GetAutoArrange WRITE SetAutoArrange)
+    Q_PROPERTY(bool WrapText READ GetWrapText WRITE SetWrapText)
+public:
+    explicit TIconOptions(TListView* owner);
+    qlrp::vcl::TIconArrangement GetArrangement() const { return m_arrangement; }
+    void SetArrangement(qlrp::vcl::TIconArrangement a);
+    bool GetAutoArrange() const { return m_autoArrange; }
+    void SetAutoArrange(bool v) { m_autoArrange = v; }
+    bool GetWrapText() const { return m_wrapText; }
+    void SetWrapText(bool v);
+
+private:
+    TListView* m_owner;
+    qlrp::vcl::TIconArrangement m_arrangement = qlrp::vcl::iaTop;
+    bool m_autoArrange = false;
+    bool m_wrapText = true;
+};
+
+class TListView : public QWidget, public qlrp::vcl::WinControl {
+    Q_OBJECT
+    VCL_WINCONTROL_PROPERTIES
+    Q_PROPERTY(qlrp::vcl::TViewStyle ViewStyle READ GetViewStyle WRITE SetViewStyle)
+    Q_PROPERTY(QObject* Columns READ GetColumns WRITE SetColumns)
+    Q_PROPERTY(QObject* Items READ GetItems WRITE SetItems)
+    Q_PROPERTY(QObject* Selected READ GetSelected WRITE SetSelected)
+    Q_PROPERTY(QObject* ItemFocused READ GetItemFocused WRITE SetItemFocused)
+    Q_PROPERTY(int ItemIndex READ GetItemIndex WRITE SetItemIndex)
+    Q_PROPERTY(int SelCount READ GetSelCount)
+    Q_PROPERTY(qlrp::vcl::TSortType SortType READ GetSortType WRITE SetSortType)
+    Q_PROPERTY(bool MultiSelect READ GetMultiSelect WRITE SetMultiSelect)
+    Q_PROPERTY(bool RowSelect READ GetRowSelect WRITE SetRowSelect)
+    Q_PROPERTY(bool ReadOnly READ GetReadOnly WRITE SetReadOnly)
+    Q_PROPERTY(bool HideSelection READ GetHideSelection WRITE SetHideSelection)
+    Q_PROPERTY(bool ShowColumnHeaders READ GetShowColumnHeaders WRITE SetShowColumnHeaders)
+    Q_PROPERTY(bool ColumnClick READ GetColumnClick WRITE SetColumnClick)
+    Q_PROPERTY(bool Checkboxes READ GetCheckboxes WRITE SetCheckboxes)
+    Q_PROPERTY(bool GridLines READ GetGridLines WRITE SetGridLines)
+    Q_PROPERTY(bool HotTrack READ GetHotTrack WRITE SetHotTrack)
+    Q_PROPERTY(QObject* LargeImages READ GetLargeImages WRITE SetLargeImages)
+    Q_PROPERTY(QObject* SmallImages READ GetSmallImages WRITE SetSmallImages)
+    Q_PROPERTY(QObject* StateImages READ GetStateImages WRITE SetStateImages)
+    Q_PROPERTY(QObject* IconOptions READ GetIconOptions WRITE SetIconOptions)
+    Q_PROPERTY(qlrp::vcl::TFormBorderStyle BorderStyle READ GetBorderStyle WRITE SetBorderStyle)
+    Q_PROPERTY(int AllocBy READ GetAllocBy WRITE SetAllocBy)
+    VCL_EVENT(OnChange)
+    VCL_EVENT(OnChanging)
+    VCL_EVENT(OnSelectItem)
+    VCL_EVENT(OnColumnClick)
+    VCL_EVENT(OnCompare)
+    VCL_EVENT(OnDeletion)
+    VCL_EVENT(OnInsert)
+    VCL_EVENT(OnEdited)
+    VCL_EVENT(OnEditing)
+public:
+    explicit TListView(QObject* owner = nullptr);
+    ~TListView() override;
+
+    qlrp::vcl::TViewStyle GetViewStyle() const { return m_viewStyle; }
+    void SetViewStyle(qlrp::vcl::TViewStyle style);
+    QObject* GetColumns() const;
+    void SetColumns(QObject* columns);
+    TListColumns* Columns() const { return m_columns; }
+    QObject* GetItems() const;
+    void SetItems(QObject* items);
+    TListItems* Items() const { return m_items; }
+    // The first selected item; setting it selects that item (alone, unless MultiSelect),
+    // and nullptr clears the selection.
+    QObject* GetSelected() const;
+    void SetSelected(QObject* item);
+    TListItem* Selected() const { return static_cast<TListItem*>(GetSelected()); }
+    QObject* GetItemFocused() const;
+    void SetItemFocused(QObject* item);
+    int GetItemIndex() const;
+    void SetItemIndex(int index);
+    int GetSelCount() const;
+    qlrp::vcl::TSortType GetSortType() const { return m_sortType; }
+    void SetSortType(qlrp::vcl::TSortType t);
+    bool GetMultiSelect() const { return m_multiSelect; }
+    void SetMultiSelect(bool v);
+    bool GetRowSelect() const { return m_rowSelect; }
+    void SetRowSelect(bool v) { m_rowSelect = v; }
+    bool GetReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool v);
+    bool GetHideSelection() const { return m_hideSelection; }
+    void SetHideSelection(bool v) { m_hideSelection = v; }
+    bool GetShowColumnHeaders() const { return m_showHeaders; }
+    void SetShowColumnHeaders(bool v);
+    bool GetColumnClick() const { return m_columnClick; }
+    void SetColumnClick(bool v);
+    bool GetCheckboxes() const { return m_checkboxes; }
+    void SetCheckboxes(bool v);
+    bool GetGridLines() const { return m_gridLines; }
+    void SetGridLines(bool v) { m_gridLines = v; }
+    bool GetHotTrack() const { return m_hotTrack; }
+    void SetHotTrack(bool v) { m_hotTrack = v; }
+    QObject* GetLargeImages() const { return m_largeImages.data(); }
+    void SetLargeImages(QObject* list);
+    QObject* GetSmallImages() const { return m_smallImages.data(); }
+    void SetSmallImages(QObject* list);
+    QObject* GetStateImages() const { return m_stateImages.data(); }
+    void SetStateImages(QObject* list) { m_stateImages = list; }
+    QObject* GetIconOptions() const;
+    void SetIconOptions(QObject* options);
+    qlrp::vcl::TFormBorderStyle GetBorderStyle() const { return m_borderStyle; }
+    void SetBorderStyle(qlrp::vcl::TFormBorderStyle s);
+    int GetAllocBy() const { return 0; }
+    void SetAllocBy(int) {}
+
+    // Sorts the items by OnCompare, or by caption when there is no handler.
+    bool AlphaSort();
+    // Sorts with `compare` (negative, 0, positive), as a sort callback does.
+    using CompareFn = std::function<int(TListItem*, TListItem*)>;
+    bool CustomSort(const CompareFn& compare);
+    // Sorts by one column's text (0: the caption), ascending or not; ties are ordered
+    // by the caption.
+    void SortByColumn(int column, bool ascending = true);
+    TListItem* FindCaption(int startIndex, const QString& text, bool partial, bool inclusive) const;
+    TListItem* GetItemAt(int x, int y) const;
+    void ClearSelection();
+    void SelectAll();
+    // Starts editing the caption of `item` (when ReadOnly is off).
+    void EditCaption(TListItem* item);
+    // Fits the columns whose width is -1 or -2.
+    void UpdateColumnWidths();
+    // The view that shows the current style (for tests and screenshots).
+    QWidget* ActiveView() const;
+    QTreeView* ReportView() const { return m_tree; }
+    QListView* IconView() const { return m_list; }
+
+    bool ClickOnMouseUp() const override { return false; }
+
+    // Used by items and columns.
+    void ItemChanged(TListItem* item, qlrp::vcl::TItemChange change);
+    bool ItemChanging(TListItem* item, qlrp::vcl::TItemChange change);
+    void ItemSelectionChanged(TListItem* item);
+    void ColumnsChanged();
+    void ItemsReset();
+    void ItemInserting(int index);
+    void ItemInserted(TListItem* item);
+    void ItemRemoving(TListItem* item);
+    void ItemRemoved();
+    bool IsUpdating() const;
+    void ResortIfNeeded();
+    int CompareItems(TListItem* a, TListItem* b);
+
+protected:
+    QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+
+private:
+    void syncSelectionToView();
+    void viewSelectionChanged();
+    void applyViewStyle();
+
+    qlrp::vcl::ListViewModel* m_model;
+    QTreeView* m_tree;
+    QListView* m_list;
+    QItemSelectionModel* m_selection;
+    TListColumns* m_columns;
+    TListItems* m_items;
+    TIconOptions* m_iconOptions;
+    qlrp::vcl::TViewStyle m_viewStyle = qlrp::vcl::vsIcon;
+    qlrp::vcl::TSortType m_sortType = qlrp::vcl::stNone;
+    bool m_multiSelect = false;
+    bool m_rowSelect = false;
+    bool m_readOnly = false;
+    bool m_hideSelection = true;
+    bool m_showHeaders = true;
+    bool m_columnClick = true;
+    bool m_checkboxes = false;
+    bool m_gridLines = false;
+    bool m_hotTrack = false;
+    qlrp::vcl::TFormBorderStyle m_borderStyle = qlrp::vcl::bsSingle;
+    QPointer<QObject> m_largeImages;
+    QPointer<QObject> m_smallImages;
+    QPointer<QObject> m_stateImages;
+    bool m_syncing = false;
+    bool m_sorting = false;
+    int m_sortColumn = 0;
+    bool m_sortAscending = true;
+};
+
+// ---- Page control ---------------------------------------------------------------------------
+
+class TTabSheet : public QWidget, public qlrp::vcl::WinControl {
+    Q_OBJECT
+    VCL_WINCONTROL_PROPERTIES
+    Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
+    Q_PROPERTY(bool TabVisible READ GetTabVisible WRITE SetTabVisible)
+    Q_PROPERTY(int PageIndex READ GetPageIndex WRITE SetPageIndex)
+    Q_PROPERTY(int ImageIndex READ GetImageIndex WRITE SetImageIndex)
+    Q_PROPERTY(bool Highlighted READ GetHighlighted WRITE SetHighlighted)
+    Q_PROPERTY(QObject* PageControl READ GetPageControl WRITE SetPageControl)
+    VCL_EVENT(OnShow)
+    VCL_EVENT(OnHide)
+public:
+    explicit TTabSheet(QObject* owner = nullptr);
+    ~TTabSheet() override;
+
+    QString GetCaption() const { return m_caption; }
+    void SetCaption(const QString& c);
+    bool GetTabVisible() const { return m_tabVisible; }
+    // A sheet whose tab is hidden keeps its place among the pages but has no tab.
+    void SetTabVisible(bool v);
+    int GetPageIndex() const;
+    void SetPageIndex(int index);
+    // The sheet's place among the visible tabs; -1 while its tab is hidden.
+    int TabIndex() const;
+    int GetImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int i) { m_imageIndex = i; }
+    bool GetHighlighted() const { return m_highlighted; }
+    void SetHighlighted(bool v) { m_highlighted = v; }
+    QObject* GetPageControl() const;
+    void SetPageControl(QObject* pageControl);
+    TPageControl* PageControl() const { return m_pageControl.data(); }
+
+    bool SetParentComponent(QObject* parent) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    bool FillsBackground() const override { return true; }
+
+private:
+    friend class TPageControl;
+    QString m_caption;
+    bool m_tabVisible = true;
+    int m_imageIndex = -1;
+    bool m_highlighted = false;
+    QPointer<TPageControl> m_pageControl;
+};
+
+class TPageControl : public QTabWidget, public qlrp::vcl::WinControl {
+    Q_OBJECT
+    VCL_WINCONTROL_PROPERTIES
+    Q_PROPERTY(QObject* ActivePage READ GetActivePage WRITE SetActivePage)
+    Q_PROPERTY(int ActivePageIndex READ GetActivePageIndex WRITE SetActivePageIndex)
+    Q_PROPERTY(int PageCount READ PageCount)
+    Q_PROPERTY(int TabIndex READ GetTabIndex WRITE SetTabIndex)
+    Q_PROPERTY(qlrp::vcl::TTabPosition TabPosition READ GetTabPosition WRITE SetTabPosition)
+    Q_PROPERTY(qlrp::vcl::TTabStyle Style READ GetStyle WRITE SetStyle)
+    Q_PROPERTY(bool MultiLine READ GetMultiLine WRITE SetMultiLine)
+    Q_PROPERTY(bool HotTrack READ GetHotTrack WRITE SetHotTrack)
+    Q_PROPERTY(QObject* Images READ GetImages WRITE SetImages)
+    Q_PROPERTY(int TabHeight READ GetTabHeight WRITE SetTabHeight)
+    Q_PROPERTY(int TabWidth READ GetTabWidth WRITE SetTabWidth)
+    Q_PROPERTY(bool OwnerDraw READ GetOwnerDraw WRITE SetOwnerDraw)
+    VCL_EVENT(OnChange)
+    VCL_EVENT(OnChanging)
+public:
+    explicit TPageControl(QObject* owner = nullptr);
+    ~TPageControl() override;
+
+    int PageCount() const { return int(m_pages.size()); }
+    TTabSheet* Pages(int index) const;
+    int IndexOfPage(const TTabSheet* page) const { return int(m_pages.indexOf(const_cast<TTabSheet*>(page))); }
+    QObject* GetActivePage() const;
+    // In code: no OnChanging or OnChange, as the original. A sheet of another page
+    // control, or one whose tab is hidden, is refused.
+    void SetActivePage(QObject* page);
+    TTabSheet* ActivePage() const { return static_cast<TTabSheet*>(GetActivePage()); }
+    int GetActivePageIndex() const;
+    void SetActivePageIndex(int index);
+    // Counted among the visible tabs only.
+    int GetTabIndex() const;
+    void SetTabIndex(int index);
+    qlrp::vcl::TTabPosition GetTabPosition() const { return m_tabPosition; }
+    void SetTabPosition(qlrp::vcl::TTabPosition p);
+    qlrp::vcl::TTabStyle GetStyle() const { return m_style; }
+    void SetStyle(qlrp::vcl::TTabStyle s) { m_style = s; }
+    bool GetMultiLine() const { return m_multiLine; }
+    void SetMultiLine(bool v) { m_multiLine = v; }
+    bool GetHotTrack() const { return m_hotTrack; }
+    void SetHotTrack(bool v) { m_hotTrack = v; }
+    QObject* GetImages() const { return m_images.data(); }
+    void SetImages(QObject* list) { m_images = list; }
+    int GetTabHeight() const { return m_tabHeight; }
+    void SetTabHeight(int v) { m_tabHeight = v; }
+    int GetTabWidth() const { return m_tabWidth; }
+    void SetTabWidth(int v) { m_tabWidth = v; }
+    bool GetOwnerDraw() const { return m_ownerDraw; }
+    void SetOwnerDraw(bool v) { m_ownerDraw = v; }
+
+    // As the user changes pages: OnChanging (which may refuse), the change, OnChange.
+    bool SelectPage(TTabSheet* page);
+    // The next (or previous) page with a visible tab, round the end, as Ctrl+Tab does.
+    void SelectNextPage(bool goForward, bool checkTabVisible = true);
+    TTabSheet* FindNextPage(TTabSheet* current, bool goForward, bool checkTabVisible) const;
+    bool CanChange();
+    void Change();
+
+    void InsertPage(TTabSheet* page, int index = -1);
+    void RemovePage(TTabSheet* page);
+    void UpdateTab(TTabSheet* page);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    friend class TTabSheet;
+    QList<TTabSheet*> m_pages;
+    qlrp::vcl::TTabPosition m_tabPosition = qlrp::vcl::tpTop;
+    qlrp::vcl::TTabStyle m_style = qlrp::vcl::tsTabs;
+    bool m_multiLine = false;
+    bool m_hotTrack = false;
+    QPointer<QObject> m_images;
+    int m_tabHeight = 0;
+    int m_tabWidth = 0;
+    bool m_ownerDraw = false;
+    bool m_userChange = false;
+};
+
+// ---- Tool bar -------------------------------------------------------------------------------
+
+class TToolButton : public QToolButton, public qlrp::vcl::Control {
+    Q_OBJECT
+    VCL_CONTROL_PROPERTIES
+    Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
+    Q_PROPERTY(int ImageIndex READ GetImageIndex WRITE SetImageIndex)
+    Q_PROPERTY(qlrp::vcl::TToolButtonStyle Style READ GetStyle WRITE SetStyle)
+    Q_PROPERTY(QObject* DropdownMenu READ GetDropdownMenu WRITE SetDropdownMenu)
+    Q_PROPERTY(bool Down READ GetDown WRITE SetDown)
+    Q_PROPERTY(bool Grouped READ GetGrouped WRITE SetGrouped)
+    Q_PROPERTY(bool AllowAllUp READ GetAllowAllUp WRITE SetAllowAllUp)
+    Q_PROPERTY(bool Indeterminate READ GetIndeterminate WRITE SetIndeterminate)
+    Q_PROPERTY(bool Marked READ GetMarked WRITE SetMarked)
+    Q_PROPERTY(bool Wrap READ GetWrap WRITE SetWrap)
+    Q_PROPERTY(bool AutoSize READ GetAutoSize WRITE SetAutoSize)
+public:
+    explicit TToolButton(QObject* owner = nullptr);
+
+    QString GetCaption() const { return m_caption; }
+    void SetCaption(const QString& c);
+    int GetImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int i);
+    qlrp::vcl::TToolButtonStyle GetStyle() const { return m_style; }
+    void SetStyle(qlrp::vcl::TToolButtonStyle s);
+    QObject* GetDropdownMenu() const { return m_dropdownMenu.data(); }
+    void SetDropdownMenu(QObject* menu);
+    bool GetDown() const { return m_style == qlrp::vcl::tbsCheck ? isChecked() : m_down; }
+    void SetDown(bool d);
+    bool GetGrouped() const { return m_grouped; }
+    void SetGrouped(bool v) { m_grouped = v; }
+    bool GetAllowAllUp() const { return m_allowAllUp; }
+    void SetAllowAllUp(bool v) { m_allowAllUp = v; }
+    bool GetIndeterminate() const { return m_indeterminate; }
+    void SetIndeterminate(bool v) { m_indeterminate = v; }
+    bool GetMarked() const { return m_marked; }
+    void SetMarked(bool v) { m_marked = v; }
+    bool GetWrap() const { return m_wrap; }
+    void SetWrap(bool v) { m_wrap = v; }
+    bool GetAutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool v) { m_autoSize = v; }
+    TToolBar* ToolBar() const;
+    bool ClickOnMouseUp() const override { return false; }
+    bool SetParentComponent(QObject* parent) override;
+    // Redraws the picture from the tool bar's image list and the caption setting.
+    void UpdateLook();
+
+protected:
+    void nextCheckState() override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString m_caption;
+    int m_imageIndex = -1;
+    qlrp::vcl::TToolButtonStyle m_style = qlrp::vcl::tbsButton;
+    QPointer<QObject> m_dropdownMenu;
+    bool m_down = false;
+    bool m_grouped = false;
+    bool m_allowAllUp = false;
+    bool m_indeterminate = false;
+    bool m_marked = false;
+    bool m_wrap = false;
+    bool m_autoSize = false;
+};
+
+class TToolBar : public QWidget, public qlrp::vcl::WinControl {
+    Q_OBJECT
+    VCL_WINCONTROL_PROPERTIES
+    Q_PROPERTY(bool Flat READ GetFlat WRITE SetFlat)
+    Q_PROPERTY(QObject* Images READ GetImages WRITE SetImages)
+    Q_PROPERTY(QObject* HotImages READ GetHotImages WRITE SetHotImages)
+    Q_PROPERTY(QObject* DisabledImages READ GetDisabledImages WRITE SetDisabledImages)
+    Q_PROPERTY(int ButtonWidth READ GetButtonWidth WRITE SetButtonWidth)
+    Q_PROPERTY(int ButtonHeight READ GetButtonHeight WRITE SetButtonHeight)
+    Q_PROPERTY(bool ShowCaptions READ GetShowCaptions WRITE SetShowCaptions)
+    Q_PROPERTY(bool List READ GetList WRITE SetList)
+    Q_PROPERTY(bool Wrapable READ GetWrapable WRITE SetWrapable)
+    Q_PROPERTY(bool Transparent READ GetTransparent WRITE SetTransparent)
+    Q_PROPERTY(bool AutoSize READ GetAutoSize WRITE SetAutoSize)
+    Q_PROPERTY(int Indent READ GetIndent WRITE SetIndent)
+    Q_PROPERTY(int EdgeBorders READ GetEdgeBorders WRITE SetEdgeBorders)
+public:
+    explicit TToolBar(QObject* owner = nullptr);
+
+    bool GetFlat() const { return m_flat; }
+    void SetFlat(bool v);
+    QObject* GetImages() const { return m_images.data(); }
+    void SetImages(QObject* list);
+    QObject* GetHotImages() const { return m_hotImages.data(); }
+    void SetHotImages(QObject* list) { m_hotImages = list; }
+    QObject* GetDisabledImages() const { return m_disabledImages.data(); }
+    void SetDisabledImages(QObject* list) { m_disabledImages = list; }
+    int GetButtonWidth() const { return m_buttonWidth; }
+    void SetButtonWidth(int w);
+    int GetButtonHeight() const { return m_buttonHeight; }
+    void SetButtonHeight(int h);
+    bool GetShowCaptions() const { return m_showCaptions; }
+    void SetShowCaptions(bool v);
+    bool GetList() const { return m_list; }
+    void SetList(bool v);
+    bool GetWrapable() const { return m_wrapable; }
+    void SetWrapable(bool v) { m_wrapable = v; }
+    bool GetTransparent() const { return m_transparent; }
+    void SetTransparent(bool v) { m_transparent = v; }
+    bool GetAutoSize() const { return m_autoSize; }
+    void SetAutoSize(bool v) { m_autoSize = v; }
+    int GetIndent() const { return m_indent; }
+    void SetIndent(int v);
+    int GetEdgeBorders() const { return m_edgeBorders; }
+    void SetEdgeBorders(int v) { m_edgeBorders = v; }
+
+    int ButtonCount() const;
+    TToolButton* Buttons(int index) const;
+    // Places the buttons side by side in their order.
+    void ArrangeButtons();
+    void Resized() override;
+    void Loaded() override;
+
+private:
+    bool m_flat = false;
+    QPointer<QObject> m_images;
+    QPointer<QObject> m_hotImages;
+    QPointer<QObject> m_disabledImages;
+    int m_buttonWidth = 23;
+    int m_buttonHeight = 22;
+    bool m_showCaptions = false;
+    bool m_list = false;
+    bool m_wrapable = true;
+    bool m_transparent = false;
+    bool m_autoSize = false;
+    int m_indent = 0;
+    int m_edgeBorders = 1;
+};

@@ -1,0 +1,493 @@
+#include "vcl/controls.h"
+
+#include "vcl/forms.h"
+
+#include <QApplication>
+#include <QPalette>
+
+#include <algorithm>
+#include <atomic>
+
+namespace qlrp::vcl {
+
+namespace {
+std::atomic<qint64> g_sequence{0};
+
+bool rootIsLoading(const QObject* o) {
+    const Component* c = AsComponent(RootOwner(o));
+    return c && c->IsLoading();
+}
+}  // namespace
+
+Control* AsControl(const QObject* object) { return dynamic_cast<Control*>(AsComponent(object)); }
+WinControl* AsWinControl(const QObject* object) { return dynamic_cast<WinControl*>(AsComponent(object)); }
+
+Control* FindControl(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (Control* c = AsControl(w)) return c;
+    }
+    return nullptr;
+}
+
+TForm* GetParentForm(const QObject* control) {
+    TForm* form = nullptr;
+    const QWidget* w = qobject_cast<const QWidget*>(control);
+    if (!w) {
+        // A component without a window: its owner's form.
+        for (QObject* o = const_cast<QObject*>(control); o; o = AsComponent(o) ? AsComponent(o)->Owner() : nullptr) {
+            if (auto* f = qobject_cast<TForm*>(o)) return f;
+            if (!AsComponent(o)) break;
+        }
+        return nullptr;
+    }
+    for (; w; w = w->parentWidget()) {
+        if (auto* f = qobject_cast<TForm*>(const_cast<QWidget*>(w))) {
+            if (AsComponent(f)) form = f;
+        }
+    }
+    return form;
+}
+
+// ---- Control ----------------------------------------------------------------------------
+
+Control::Control(QWidget* self, QObject* owner) : Component(self, owner), m_widget(self) {
+    EnsureEventHub();
+    m_font = new TFont(self);
+    QObject::connect(m_font, &TFont::Changed, self, [this] { onFontChanged(); });
+    // Controls exist before they have a parent; a parentless widget is a window of its
+    // own and must not appear until it is placed.
+    m_widget->setAttribute(Qt::WA_DontShowOnScreen, false);
+}
+
+Control::~Control() {
+    // Nothing to undo: the widget goes with its Qt parent, the parent's lists are
+    // computed from the widget tree.
+}
+
+QWidget* Control::GetParent() const {
+    for (QWidget* w = m_widget->parentWidget(); w; w = w->parentWidget()) {
+        if (AsControl(w)) return w;
+    }
+    return nullptr;
+}
+
+WinControl* Control::ParentControl() const { return AsWinControl(GetParent()); }
+
+void Control::SetParent(QWidget* parent) {
+    if (parent == m_widget) return;
+    if (parent && parent == GetParent()) return;
+    WinControl* old = ParentControl();
+    m_widget->setParent(parent);
+    ParentChanged();
+    if (old && old != ParentControl()) old->Realign();
+}
+
+bool Control::SetParentComponent(QObject* parent) {
+    if (!parent) {
+        SetParent(nullptr);
+        return true;
+    }
+    WinControl* p = AsWinControl(parent);
+    if (!p) return false;
+    SetParent(p->widget());
+    return true;
+}
+
+void Control::ParentChanged() {
+    if (auto* w = AsWinControl(m_widget)) w->setTabOrderKey(0x3fffffff);
+    if (m_parentFont) ParentFontChanged();
+    if (m_parentColor) ParentColorChanged();
+    applyVisibility();
+    UpdateAnchorOrigin();
+    RequestParentRealign();
+}
+
+int Control::GetLeft() const { return m_widget->x(); }
+int Control::GetTop() const { return m_widget->y(); }
+int Control::GetWidth() const { return m_widget->width(); }
+int Control::GetHeight() const { return m_widget->height(); }
+
+void Control::SetBounds(int left, int top, int width, int height) {
+    // Coordinates far outside any screen come from faulty descriptions; keep them sane.
+    constexpr int kLimit = 100000;
+    left = std::clamp(left, -kLimit, kLimit);
+    top = std::clamp(top, -kLimit, kLimit);
+    width = std::clamp(width, 0, kLimit);
+    height = std::clamp(height, 0, kLimit);
+    const QRect old = m_widget->geometry();
+    m_widget->setGeometry(left, top, width, height);
+    if (!m_autoBounds) UpdateAnchorOrigin();
+    if (old != m_widget->geometry() && (m_align != alNone || m_anchors != (TAnchors(akLeft) | akTop)))
+        RequestParentRealign();
+}
+
+void Control::SetAutoBounds(const QRect& r) {
+    m_autoBounds = true;
+    SetBounds(r.x(), r.y(), r.width(), r.height());
+    m_autoBounds = false;
+}
+
+void Control::SetAlign(TAlign align) {
+    if (align == m_align) return;
+    m_align = align;
+    RequestParentRealign();
+}
+
+void Control::SetAnchors(TAnchors anchors) {
+    m_anchors = anchors;
+    UpdateAnchorOrigin();
+}
+
+void Control::UpdateAnchorOrigin() {
+    m_anchorRect = m_widget->geometry();
+    if (QWidget* p = m_widget->parentWidget()) m_anchorParentSize = p->size();
+    else m_anchorParentSize = QSize();
+}
+
+void Control::ApplyAnchors() {
+    if (m_align != alNone || m_anchors == (TAnchors(akLeft) | akTop)) return;
+    QWidget* p = m_widget->parentWidget();
+    if (!p || !m_anchorParentSize.isValid()) return;
+    const int dw = p->width() - m_anchorParentSize.width();
+    const int dh = p->height() - m_anchorParentSize.height();
+    QRect r = m_anchorRect;
+    if (m_anchors.testFlag(akRight)) {
+        if (m_anchors.testFlag(akLeft)) r.setWidth(std::max(0, m_anchorRect.width() + dw));
+        else r.moveLeft(m_anchorRect.left() + dw);
+    } else if (!m_anchors.testFlag(akLeft)) {
+        r.moveLeft(m_anchorRect.left() + dw / 2);
+    }
+    if (m_anchors.testFlag(akBottom)) {
+        if (m_anchors.testFlag(akTop)) r.setHeight(std::max(0, m_anchorRect.height() + dh));
+        else r.moveTop(m_anchorRect.top() + dh);
+    } else if (!m_anchors.testFlag(akTop)) {
+        r.moveTop(m_anchorRect.top() + dh / 2);
+    }
+    if (r != m_widget->geometry()) SetAutoBounds(r);
+}
+
+void Control::RequestParentRealign() {
+    if (WinControl* p = ParentControl()) p->Realign();
+}
+
+bool Control::GetEnabled() const { return !m_widget->testAttribute(Qt::WA_ForceDisabled); }
+
+void Control::SetEnabled(bool enabled) { m_widget->setEnabled(enabled); }
+
+void Control::SetVisible(bool visible) {
+    if (visible == m_visible && (m_widget->isHidden() != visible)) return;
+    m_visible = visible;
+    applyVisibility();
+    VisibleChanged();
+    if (m_align != alNone) RequestParentRealign();
+}
+
+void Control::applyVisibility() {
+    // A control without a parent stays out of sight whatever its flag says.
+    if (m_widget->parentWidget()) m_widget->setVisible(m_visible);
+}
+
+bool Control::Showing() const { return m_widget->isVisible(); }
+
+void Control::SetHint(const QString& hint) {
+    m_hint = hint;
+    m_widget->setToolTip(GetShortHint(hint));
+}
+
+bool Control::GetShowHint() const {
+    if (m_parentShowHint) {
+        if (Control* p = ParentControl()) return p->GetShowHint();
+    }
+    return m_showHint;
+}
+
+void Control::SetShowHint(bool show) {
+    m_showHint = show;
+    m_parentShowHint = false;
+}
+
+void Control::SetParentShowHint(bool value) {
+    if (value == m_parentShowHint) return;
+    if (!value) m_showHint = GetShowHint();
+    m_parentShowHint = value;
+}
+
+void Control::SetColor(TColor color) {
+    m_parentColor = false;
+    if (color == m_color) return;
+    m_color = color;
+    ApplyFontAndColor();
+    if (auto* w = AsWinControl(m_widget)) {
+        for (Control* c : w->ChildControls()) c->ParentColorChanged();
+    }
+}
+
+void Control::SetParentColor(bool value) {
+    m_parentColor = value;
+    if (value) ParentColorChanged();
+}
+
+void Control::ParentColorChanged() {
+    if (!m_parentColor) return;
+    Control* p = ParentControl();
+    if (!p || p->GetColor() == m_color) return;
+    m_color = p->GetColor();
+    ApplyFontAndColor();
+    if (auto* w = AsWinControl(m_widget)) {
+        for (Control* c : w->ChildControls()) c->ParentColorChanged();
+    }
+}
+
+QObject* Control::GetFont() const { return m_font; }
+
+void Control::SetFont(QObject* font) {
+    if (font) m_font->Assign(font);
+}
+
+void Control::SetParentFont(bool value) {
+    m_parentFont = value;
+    if (value) ParentFontChanged();
+}
+
+void Control::ParentFontChanged() {
+    if (!m_parentFont) return;
+    Control* p = ParentControl();
+    if (!p) return;
+    m_fontFromParent = true;
+    m_font->Assign(p->Font());
+    m_fontFromParent = false;
+}
+
+void Control::onFontChanged() {
+    if (!m_fontFromParent) m_parentFont = false;
+    ApplyFontAndColor();
+    FontChanged();
+    if (auto* w = AsWinControl(m_widget)) {
+        for (Control* c : w->ChildControls()) c->ParentFontChanged();
+    }
+}
+
+void Control::ApplyFontAndColor() {
+    m_widget->setFont(m_font->ToQFont());
+    QPalette pal = m_widget->palette();
+    const QColor text = m_font->ToQColor();
+    if (text.isValid()) {
+        for (auto group : {QPalette::Active, QPalette::Inactive}) {
+            pal.setColor(group, QPalette::WindowText, text);
+            pal.setColor(group, QPalette::Text, text);
+            pal.setColor(group, QPalette::ButtonText, text);
+        }
+    }
+    const QColor bg = ColorToQColor(m_color);
+    if (bg.isValid() && bg.alpha() > 0) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            pal.setColor(group, BackgroundRole(), bg);
+    }
+    m_widget->setPalette(pal);
+    if (FillsBackground()) m_widget->setAutoFillBackground(true);
+}
+
+void Control::SetCursor(int cursor) {
+    m_cursor = cursor;
+    if (cursor == crDefault) m_widget->unsetCursor();
+    else m_widget->setCursor(cursorShape(cursor));
+}
+
+void Control::Click() { Fire("OnClick"); }
+
+bool Control::CanFocus() const {
+    return m_widget->isVisible() && m_widget->isEnabled() && m_widget->focusPolicy() != Qt::NoFocus;
+}
+
+bool Control::Focused() const {
+    QWidget* f = QApplication::focusWidget();
+    return f && FindControl(f) == this;
+}
+
+void Control::SetFocus() { m_widget->setFocus(Qt::OtherFocusReason); }
+
+void Control::Repaint() { m_widget->repaint(); }
+
+QPoint Control::ClientToScreen(const QPoint& p) const { return m_widget->mapToGlobal(p); }
+QPoint Control::ScreenToClient(const QPoint& p) const { return m_widget->mapFromGlobal(p); }
+
+QRect Control::ClientRect() const { return m_widget->rect(); }
+
+bool Control::WantsSpecialKey(int, TShiftState) const { return false; }
+
+bool Control::DoKeyDown(int& key, TShiftState shift) {
+    VariantList p{key, int(shift)};
+    if (!Fire("OnKeyDown", p)) return false;
+    key = p.value(0).toInt();
+    return key == 0;
+}
+
+bool Control::DoKeyUp(int& key, TShiftState shift) {
+    VariantList p{key, int(shift)};
+    if (!Fire("OnKeyUp", p)) return false;
+    key = p.value(0).toInt();
+    return key == 0;
+}
+
+bool Control::DoKeyPress(QString& key) {
+    VariantList p{key};
+    if (!Fire("OnKeyPress", p)) return false;
+    key = p.value(0).toString().left(1);
+    return key.isEmpty() || key.at(0).unicode() == 0;
+}
+
+void Control::DoMouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    VariantList p{int(button), int(shift), x, y};
+    Fire("OnMouseDown", p);
+}
+
+void Control::DoMouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    VariantList p{int(button), int(shift), x, y};
+    Fire("OnMouseUp", p);
+}
+
+void Control::DoMouseMove(TShiftState shift, int x, int y) {
+    VariantList p{int(shift), x, y};
+    Fire("OnMouseMove", p);
+}
+
+void Control::DoDblClick() { Fire("OnDblClick"); }
+
+void Control::Loaded() {
+    if (m_parentFont) ParentFontChanged();
+    if (m_parentColor) ParentColorChanged();
+}
+
+// ---- WinControl -------------------------------------------------------------------------
+
+WinControl::WinControl(QWidget* self, QObject* owner) : Control(self, owner), m_sequence(++g_sequence) {}
+
+namespace {
+void collectChildControls(const QWidget* w, QList<Control*>& out) {
+    for (QObject* o : w->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (!child) continue;
+        if (Control* c = AsControl(child)) {
+            out.append(c);
+        } else if (!child->isWindow()) {
+            collectChildControls(child, out);
+        }
+    }
+}
+}  // namespace
+
+QList<Control*> WinControl::ChildControls() const {
+    QList<Control*> out;
+    collectChildControls(widget(), out);
+    return out;
+}
+
+QWidget* WinControl::Controls(int index) const {
+    const auto list = ChildControls();
+    if (index < 0 || index >= list.size()) return nullptr;
+    return list.at(index)->widget();
+}
+
+QList<WinControl*> WinControl::TabList() const {
+    QList<WinControl*> out;
+    for (Control* c : ChildControls()) {
+        if (auto* w = dynamic_cast<WinControl*>(c)) out.append(w);
+    }
+    std::stable_sort(out.begin(), out.end(), [](const WinControl* a, const WinControl* b) {
+        if (a->tabOrderKey() != b->tabOrderKey()) return a->tabOrderKey() < b->tabOrderKey();
+        return a->creationSequence() < b->creationSequence();
+    });
+    return out;
+}
+
+void WinControl::GetTabOrderList(QList<WinControl*>& out) const {
+    for (WinControl* w : TabList()) {
+        out.append(w);
+        w->GetTabOrderList(out);
+    }
+}
+
+int WinControl::GetTabOrder() const {
+    WinControl* p = ParentControl();
+    if (!p) return -1;
+    return int(p->TabList().indexOf(const_cast<WinControl*>(this)));
+}
+
+void WinControl::SetTabOrder(int order) {
+    WinControl* p = ParentControl();
+    if (!p) {
+        m_tabOrder = std::max(0, order);
+        return;
+    }
+    QList<WinControl*> list = p->TabList();
+    list.removeAll(this);
+    list.insert(std::clamp(order, 0, int(list.size())), this);
+    for (int i = 0; i < list.size(); ++i) list[i]->setTabOrderKey(i);
+}
+
+bool WinControl::ContainsControl(const Control* control) const {
+    for (const Control* c = control; c; c = c->ParentControl()) {
+        if (c == this) return true;
+    }
+    return false;
+}
+
+void WinControl::Realign() {
+    if (m_aligning || IsDestroying() || rootIsLoading(widget())) return;
+    m_aligning = true;
+    QRect r = AlignRect();
+    const QList<Control*> children = ChildControls();
+    auto pick = [&](TAlign a) {
+        QList<Control*> list;
+        for (Control* c : children) {
+            if (c->GetAlign() == a && c->GetVisible()) list.append(c);
+        }
+        std::stable_sort(list.begin(), list.end(), [a](Control* x, Control* y) {
+            switch (a) {
+            case alTop: return x->GetTop() < y->GetTop();
+            case alBottom: return x->GetTop() + x->GetHeight() > y->GetTop() + y->GetHeight();
+            case alLeft: return x->GetLeft() < y->GetLeft();
+            case alRight: return x->GetLeft() + x->GetWidth() > y->GetLeft() + y->GetWidth();
+            default: return false;
+            }
+        });
+        return list;
+    };
+    for (Control* c : pick(alTop)) {
+        const int h = c->GetHeight();
+        c->SetAutoBounds(QRect(r.left(), r.top(), r.width(), h));
+        r.setTop(r.top() + h);
+    }
+    for (Control* c : pick(alBottom)) {
+        const int h = c->GetHeight();
+        c->SetAutoBounds(QRect(r.left(), r.bottom() + 1 - h, r.width(), h));
+        r.setBottom(r.bottom() - h);
+    }
+    for (Control* c : pick(alLeft)) {
+        const int w = c->GetWidth();
+        c->SetAutoBounds(QRect(r.left(), r.top(), w, std::max(0, r.height())));
+        r.setLeft(r.left() + w);
+    }
+    for (Control* c : pick(alRight)) {
+        const int w = c->GetWidth();
+        c->SetAutoBounds(QRect(r.right() + 1 - w, r.top(), w, std::max(0, r.height())));
+        r.setRight(r.right() - w);
+    }
+    for (Control* c : pick(alClient)) {
+        c->SetAutoBounds(QRect(r.left(), r.top(), std::max(0, r.width()), std::max(0, r.height())));
+    }
+    for (Control* c : children) c->ApplyAnchors();
+    m_aligning = false;
+}
+
+void WinControl::Resized() { Realign(); }
+
+void WinControl::DoEnter() { Fire("OnEnter"); }
+void WinControl::DoExit() { Fire("OnExit"); }
+
+void WinControl::Loaded() {
+    Control::Loaded();
+    Realign();
+}
+
+}  // namespace qlrp::vcl

@@ -1,0 +1,45 @@
+// The stock classes form descriptions can create by name.
+
+#include "vcl/buttons.h"
+#include "vcl/classes.h"
+#include "vcl/comctrls.h"
+#include "vcl/extctrls.h"
+#include "vcl/grids.h"
+#include "vcl/imglist.h"
+#include "vcl/mask.h"
+#include "vcl/menus.h"
+#include "vcl/spin.h"
+#include "vcl/stdctrls.h"
+
+namespace qlrp::vcl {
+
+void RegisterStockClasses() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RegisterClass<TLabel>();
+    RegisterClass<TEdit>();
+    RegisterClass<TMaskEdit>();
+    RegisterClass<TMemo>();
+    RegisterClass<TComboBox>();
+    RegisterClass<TCheckBox>();
+    RegisterClass<TRadioButton>();
+    RegisterClass<TButton>();
+    RegisterClass<TGroupBox>();
+    RegisterClass<TPanel>();
+    RegisterClass<TSplitter>();
+    RegisterClass<TBitBtn>();
+    RegisterClass<TSpeedButton>();
+    RegisterClass<TListView>();
+    RegisterClass<TPageControl>();
+    RegisterClass<TTabSheet>();
+    RegisterClass<TToolBar>();
+    RegisterClass<TToolButton>();
+    RegisterClass<TSpinEdit>();
+    RegisterClass<TStringGrid>();
+    RegisterClass<TImageList>();
+    RegisterClass<TPopupMenu>();
+    RegisterClass<TMenuItem>();
+}
+
+}  // namespace qlrp::vcl

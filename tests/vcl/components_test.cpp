@@ -1,0 +1,264 @@
+#include "vcl/buttons.h"
+#include "vcl/comctrls.h"
+#include "vcl/extctrls.h"
+#include "vcl/formreader.h"
+#include "vcl/forms.h"
+#include "vcl/grids.h"
+#include "vcl/imglist.h"
+#include "vcl/mask.h"
+#include "vcl/menus.h"
+#include "vcl/spin.h"
+#include "vcl/stdctrls.h"
+
+#include "core/automation.h"
+
+#include <gtest/gtest.h>
+
+#include <QMetaEnum>
+#include <QPointer>
+
+using namespace qlrp::vcl;
+using qlrp::Method;
+using qlrp::VariantList;
+
+namespace {
+
+QVariant readPath(QObject* o, const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('.'));
+    for (int i = 0; i + 1 < parts.size(); ++i) o = FindProperty(o, parts[i]).read(o).value<QObject*>();
+    return FindProperty(o, parts.last()).read(o);
+}
+
+bool writePath(QObject* o, const QString& path, const QVariant& v) {
+    const QStringList parts = path.split(QLatin1Char('.'));
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        o = FindProperty(o, parts[i]).read(o).value<QObject*>();
+        if (!o) return false;
+    }
+    const QMetaProperty p = FindProperty(o, parts.last());
+    return p.isValid() && p.write(o, v);
+}
+
+}  // namespace
+
+// Language files are found by class name, so every stock class must report its bare
+// original name, and a form's chain must reach TForm.
+TEST(Components, ClassNamesAreTheOriginalOnes) {
+    TForm form;
+    const QList<QPair<QObject*, const char*>> objects = {
+        {new TLabel(&form), "TLabel"},       {new TEdit(&form), "TEdit"},
+        {new TMaskEdit(&form), "TMaskEdit"}, {new TMemo(&form), "TMemo"},
+        {new TComboBox(&form), "TComboBox"}, {new TCheckBox(&form), "TCheckBox"},
+        {new TRadioButton(&form), "TRadioButton"}, {new TButton(&form), "TButton"},
+        {new TBitBtn(&form), "TBitBtn"},     {new TSpeedButton(&form), "TSpeedButton"},
+        {new TGroupBox(&form), "TGroupBox"}, {new TPanel(&form), "TPanel"},
+        {new TSplitter(&form), "TSplitter"}, {new TListView(&form), "TListView"},
+        {new TPageControl(&form), "TPageControl"}, {new TTabSheet(&form), "TTabSheet"},
+        {new TToolBar(&form), "TToolBar"},   {new TToolButton(&form), "TToolButton"},
+        {new TSpinEdit(&form), "TSpinEdit"}, {new TStringGrid(&form), "TStringGrid"},
+        {new TImageList(&form), "TImageList"}, {new TPopupMenu(&form), "TPopupMenu"},
+        {new TMenuItem(&form), "TMenuItem"},
+    };
+    for (const auto& [o, name] : objects) {
+        EXPECT_STREQ(o->metaObject()->className(), name);
+        EXPECT_EQ(FindClass(QString::fromLatin1(name)), o->metaObject()) << name;
+    }
+    EXPECT_STREQ(form.metaObject()->className(), "TForm");
+    EXPECT_EQ(FindClass(QStringLiteral("tedit")), &TEdit::staticMetaObject);
+    EXPECT_EQ(FindClass(QStringLiteral("TNoSuchThing")), nullptr);
+}
+
+// The owner lists what it owns in creation order, finds it by name without regard to
+// case, and destroys it - also what stands outside its widget tree.
+TEST(Components, OwnerListsFindsAndDestroysWhatItOwns) {
+    QPointer<TForm> form = new TForm;
+    auto* panel = new TPanel(form);
+    panel->SetName(QStringLiteral("pnlTop"));
+    panel->SetParent(form);
+    auto* edit = new TEdit(form);
+    edit->SetName(QStringLiteral("edCode"));
+    edit->SetParent(panel);
+    auto* menu = new TPopupMenu(form);
+    menu->SetName(QStringLiteral("muOperation"));
+    // Owned by the form but standing in another window altogether.
+    TForm other;
+    auto* stray = new TButton(form);
+    stray->SetName(QStringLiteral("btnStray"));
+    stray->SetParent(&other);
+
+    ASSERT_EQ(form->ComponentCount(), 4);
+    EXPECT_EQ(form->Components(0), panel);
+    EXPECT_EQ(form->Components(1), edit);
+    EXPECT_EQ(form->Components(2), menu);
+    EXPECT_EQ(form->Components(4), nullptr);
+    EXPECT_EQ(form->Components(-1), nullptr);
+    EXPECT_EQ(form->FindComponent(QStringLiteral("EDCODE")), edit);
+    EXPECT_EQ(form->FindComponent<TEdit>(QStringLiteral("edcode")), edit);
+    EXPECT_EQ(form->FindComponent(QStringLiteral("nothing")), nullptr);
+    EXPECT_EQ(edit->Owner(), form.data());
+    EXPECT_EQ(edit->GetParent(), panel);
+    EXPECT_EQ(edit->ComponentIndex(), 1);
+
+    // Names are identifiers, unique within the owner regardless of case.
+    EXPECT_THROW(menu->SetName(QStringLiteral("EdCode")), EComponentError);
+    EXPECT_THROW(menu->SetName(QStringLiteral("1st")), EComponentError);
+    EXPECT_EQ(menu->GetName(), QStringLiteral("muOperation"));
+
+    // A component that goes first leaves its owner's list at once.
+    delete edit;
+    EXPECT_EQ(form->ComponentCount(), 3);
+    EXPECT_EQ(form->FindComponent(QStringLiteral("edCode")), nullptr);
+
+    QPointer<QObject> m(menu), s(stray), p(panel);
+    delete form.data();
+    EXPECT_TRUE(m.isNull());
+    EXPECT_TRUE(s.isNull());
+    EXPECT_TRUE(p.isNull());
+    EXPECT_TRUE(other.findChildren<TButton*>().isEmpty());
+}
+
+// What language files and saved schemes do: properties by their original names,
+// enumerations by identifier, colours as numbers, paths through the font object, string
+// lists by line.
+TEST(Components, PublishedPropertiesByName) {
+    TForm form;
+    auto* edit = new TEdit(&form);
+    edit->SetParent(&form);
+    auto* label = new TLabel(&form);
+    label->SetParent(&form);
+    auto* combo = new TComboBox(&form);
+    combo->SetParent(&form);
+    auto* check = new TCheckBox(&form);
+    check->SetParent(&form);
+    auto* lv = new TListView(&form);
+    lv->SetParent(&form);
+
+    EXPECT_TRUE(writePath(label, QStringLiteral("caption"), QStringLiteral("制表日期")));
+    EXPECT_EQ(label->GetCaption(), QStringLiteral("制表日期"));
+    EXPECT_TRUE(writePath(edit, QStringLiteral("Font.Name"), QStringLiteral("Tahoma")));
+    EXPECT_TRUE(writePath(edit, QStringLiteral("Font.Charset"), 134));
+    EXPECT_EQ(edit->Font()->Name(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(edit->Font()->Charset(), GB2312_CHARSET);
+    EXPECT_EQ(edit->font().family(), QStringLiteral("Tahoma"));
+    EXPECT_FALSE(edit->GetParentFont()) << "setting the font cuts it from the parent";
+    EXPECT_TRUE(FindProperty(edit, QStringLiteral("ImeName")).isValid());
+    EXPECT_FALSE(FindProperty(label, QStringLiteral("ImeName")).isValid());
+
+    // Enumerations go by identifier, sets by their elements.
+    const QMetaProperty align = FindProperty(label, QStringLiteral("Alignment"));
+    ASSERT_TRUE(align.isEnumType());
+    EXPECT_STREQ(align.enumerator().valueToKey(label->GetAlignment()), "taLeftJustify");
+    EXPECT_TRUE(align.write(label, align.enumerator().keyToValue("taRightJustify")));
+    EXPECT_EQ(label->GetAlignment(), taRightJustify);
+    const QMetaProperty style = FindProperty(edit->Font(), QStringLiteral("Style"));
+    ASSERT_TRUE(style.isFlagType());
+    EXPECT_TRUE(style.write(edit->Font(), style.enumerator().keysToValue("fsBold|fsItalic")));
+    EXPECT_TRUE(edit->font().bold());
+    EXPECT_STREQ(FindProperty(lv, QStringLiteral("ViewStyle")).enumerator().valueToKey(vsReport), "vsReport");
+    EXPECT_STREQ(FindProperty(check, QStringLiteral("State")).enumerator().valueToKey(cbChecked), "cbChecked");
+
+    // Colours are integers with names.
+    int red = 0;
+    ASSERT_TRUE(IdentToColor(QStringLiteral("clred"), &red));
+    EXPECT_TRUE(writePath(label, QStringLiteral("Font.Color"), red));
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QString ident;
+    EXPECT_TRUE(ColorToIdent(clBtnFace, &ident));
+    EXPECT_EQ(ident, QStringLiteral("clBtnFace"));
+    EXPECT_FALSE(ColorToIdent(0x123456, &ident));
+    EXPECT_EQ(ColorToString(0x123456), QStringLiteral("$00123456"));
+    int charset = 0;
+    EXPECT_TRUE(IdentToInt(QStringLiteral("GB2312_CHARSET"), &charset));
+    EXPECT_EQ(charset, 134);
+
+    // String lists are objects with lines reached by index; the combo box follows them
+    // and keeps its selection.
+    auto* items = qobject_cast<TStrings*>(readPath(combo, QStringLiteral("Items")).value<QObject*>());
+    ASSERT_NE(items, nullptr);
+    items->SetText(QStringLiteral("一\r\n二\r\n三\r\n"));
+    combo->SetItemIndex(1);
+    EXPECT_TRUE(items->SetStrings(2, QStringLiteral("叁")));
+    EXPECT_EQ(combo->itemText(2), QStringLiteral("叁"));
+    EXPECT_EQ(combo->GetItemIndex(), 1);
+    EXPECT_FALSE(items->SetStrings(7, QStringLiteral("x"))) << "outside the list nothing changes";
+    EXPECT_EQ(items->Strings(7), QString());
+    EXPECT_EQ(items->Count(), 3);
+    EXPECT_EQ(readPath(combo, QStringLiteral("ItemIndex")).toInt(), 1);
+    EXPECT_EQ(items->Text(), QStringLiteral("一\r\n二\r\n叁\r\n"));
+}
+
+// The framework saves a control's handler, installs its own and calls the saved one
+// later; handlers are read and replaced through the event property.
+TEST(Components, HandlersHaveIdentityAndAreReplacedByName) {
+    TForm form;
+    auto* button = new TButton(&form);
+    button->SetParent(&form);
+    QStringList log;
+    const Method original([&](QObject* sender, VariantList&) { log << QStringLiteral("original:") + sender->objectName(); }, &form);
+    button->SetName(QStringLiteral("btnOk"));
+    button->SetOnClick(original);
+
+    const QMetaProperty onClick = FindProperty(button, QStringLiteral("onclick"));
+    ASSERT_TRUE(onClick.isValid());
+    const Method saved = onClick.read(button).value<Method>();
+    EXPECT_TRUE(saved == original);
+    EXPECT_FALSE(saved == Method([](QObject*, VariantList&) {}, &form)) << "same data, other code";
+
+    const Method hook([&](QObject* sender, VariantList& p) {
+        log << QStringLiteral("hook");
+        saved(sender, p);
+    });
+    EXPECT_TRUE(onClick.write(button, QVariant::fromValue(hook)));
+    button->click();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("hook"), QStringLiteral("original:btnOk")}));
+
+    // Writing an unassigned handler removes it.
+    EXPECT_TRUE(onClick.write(button, QVariant::fromValue(Method())));
+    EXPECT_FALSE(button->GetOnClick().isAssigned());
+    log.clear();
+    button->click();
+    EXPECT_TRUE(log.isEmpty());
+
+    // Published handlers are found by name, the same handler each time.
+    struct Host : TForm {
+        int clicks = 0;
+        void btnOkClick(QObject*) { ++clicks; }
+    } host;
+    host.PublishMethod(QStringLiteral("btnOkClick"), &Host::btnOkClick);
+    EXPECT_TRUE(host.MethodAddress(QStringLiteral("BTNOKCLICK")) == host.MethodAddress(QStringLiteral("btnOkClick")));
+    EXPECT_EQ(host.MethodName(host.MethodAddress(QStringLiteral("btnOkClick"))), QStringLiteral("btnokclick"));
+    host.MethodAddress(QStringLiteral("btnOkClick"))(&host);
+    EXPECT_EQ(host.clicks, 1);
+    EXPECT_FALSE(host.MethodAddress(QStringLiteral("nothing")).isAssigned());
+}
+
+TEST(Components, StringListTextAndCommaText) {
+    TStringList list;
+    list.SetText(QStringLiteral("a\r\nb\nc\rd\r\n"));
+    EXPECT_EQ(list.ToStringList(), (QStringList{"a", "b", "c", "d"}));
+    list.SetText(QStringLiteral("a\r\n\r\n"));
+    EXPECT_EQ(list.ToStringList(), (QStringList{"a", ""}));
+    list.SetCommaText(QStringLiteral(R"(one, "two words",three "q""uote")"));
+    EXPECT_EQ(list.ToStringList(), (QStringList{"one", "two words", "three", "q\"uote"}));
+    EXPECT_EQ(list.CommaText(), QStringLiteral(R"(one,"two words",three,"q""uote")"));
+    list.SetValues(QStringLiteral("Sys001"), QStringLiteral("2"));
+    EXPECT_EQ(list.Values(QStringLiteral("sys001")), QStringLiteral("2"));
+    list.SetSorted(true);
+    EXPECT_EQ(list.Strings(0), QStringLiteral("one"));
+    list.Add(QStringLiteral("aardvark"));
+    EXPECT_EQ(list.Strings(0), QStringLiteral("aardvark"));
+}
+
+// Event parameters that are objects travel as Variants and come back as the object.
+TEST(Components, ObjectsTravelAsVariants) {
+    TForm form;
+    auto* edit = new TEdit(&form);
+    const qlrp::Variant a = ObjectVariant(edit);
+    EXPECT_TRUE(a == ObjectVariant(edit));
+    EXPECT_EQ(VariantObject(a), edit);
+    edit->SetText(QStringLiteral("x1"));
+    EXPECT_EQ(a.toDispatch()->get(QStringLiteral("text")).toString(), QStringLiteral("x1"));
+    delete edit;
+    EXPECT_EQ(VariantObject(a), nullptr);
+    EXPECT_EQ(VariantObject(qlrp::Variant(3)), nullptr);
+}
