@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/variant.h"
+
+#include <QDialog>
+#include <QMainWindow>
+
+#include <memory>
+
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace qlrp::erp {
+
+class ErpDatabase;
+class PluginHost;
+struct HostContext;
+
+// Who signed in, to which company and database.
+struct SignIn {
+    QString user = QStringLiteral("796");
+    QString company = QStringLiteral("REVevi60");
+    QString database = QStringLiteral("REVevi60");
+};
+
+class SignInDialog : public QDialog {
+    Q_OBJECT
+public:
+    SignInDialog(std::shared_ptr<ErpDatabase> db, const SignIn& initial, QWidget* parent = nullptr);
+    SignIn signIn() const;
+    void accept() override;
+
+private:
+    std::shared_ptr<ErpDatabase> m_db;
+    QLineEdit* m_user;
+    QLineEdit* m_company;
+    QLineEdit* m_database;
+};
+
+// The client's main window: a menu of the accounts-receivable reports, each a plug-in
+// loaded on demand, and a log of what the plug-ins report.
+class ClientWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    ClientWindow(std::shared_ptr<HostContext> context, const SignIn& signIn, QString pluginDir);
+    ~ClientWindow() override;
+
+    // Loads <program>C.so from the plug-in folder and opens its dialog. False with the
+    // reason in the log and a message box when it cannot.
+    bool openReport(const QString& programCode);
+    void sendHostData(int notifyKind);
+    void logText(const QString& line);
+
+    // Where plug-ins are looked for: the given folder, else QLRP_PLUGIN_DIR, else the
+    // client profile's work-library folders, else lib/current next to the program.
+    static QStringList pluginFolders(const QString& configured);
+    static QString findPlugin(const QString& programCode, const QStringList& folders);
+
+private:
+    std::shared_ptr<HostContext> m_context;
+    DispatchPtr m_hostObject;
+    SignIn m_signIn;
+    QString m_pluginDir;
+    std::unique_ptr<PluginHost> m_plugin;
+    QPlainTextEdit* m_log;
+};
+
+}  // namespace qlrp::erp

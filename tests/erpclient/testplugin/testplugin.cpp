@@ -1,0 +1,165 @@
+// A small plug-in built from the controller contract, so the client can be tested before
+// the report plug-in exists. It behaves like a report plug-in in what the host sees:
+// Execute creates a hidden form and raises 256, showing and hiding raise 272 and 288,
+// pressing OK or Cancel closes the form, which raises 304 after the result was set.
+//
+// Special users drive the error paths: "THROW" makes Execute throw a plain exception,
+// "NOFORM" makes it throw the contract's missing-form-class error.
+
+#include "core/automation.h"
+#include "plugin/host/dllbasectrller.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <stdexcept>
+
+namespace {
+
+using namespace qlrp;
+
+class TestController;
+
+class TestForm : public QWidget {
+public:
+    explicit TestForm(TestController* owner);
+    ~TestForm() override;
+    bool event(QEvent* e) override;
+
+    TestController* owner;
+    QLabel* lblTitle;
+    QLineEdit* ed05;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+    qint32 resultCode = 0;
+    Variant resultData;
+    Variant hostData;
+};
+
+class TestController : public TDLLBaseController {
+public:
+    ~TestController() override { FreeForm(); }
+
+    QString GetFormVersion() override { return form ? QStringLiteral("870401-0.00.00") : QString(); }
+    qint32 GetFormVisible() override { return form && form->isVisible() ? -1 : 0; }
+    void SetFormVisible(qint16 value) override {
+        if (!form) return;
+        form->setVisible(value != 0);
+        if (value != 0) {
+            if (form->isMinimized()) form->showNormal();
+            form->raise();
+            form->activateWindow();
+        }
+    }
+    quintptr GetFormHandle() override { return form ? quintptr(form->winId()) : 0; }
+
+    qint32 Execute(Variant params) override {
+        if (!form) {
+            const QString user = params.isArray() && params.highBound(1) >= 0 ? params[0].toString() : QString();
+            if (user == QLatin1String("NOFORM")) throw EDLLFormClassMissing();
+            if (user == QLatin1String("THROW")) throw std::runtime_error("test plug-in failed on purpose");
+            form = new TestForm(this);
+            form->setObjectName(QStringLiteral("frmQLRP99"));
+            NotifyCreated();
+        } else {
+            return -1;  // a second Execute on a live form changes nothing
+        }
+        if (!params.isArray() || params.highBound(1) < 4) return -1;
+        // Show that the host object works: the title is a message of the host.
+        if (DispatchPtr host = HostObject.toDispatch()) {
+            try {
+                form->lblTitle->setText(host->callv(QStringLiteral("GetMessage"), "I", "000004").toString());
+            } catch (const std::exception&) {
+                form->lblTitle->setText(QStringLiteral("no message"));
+            }
+        }
+        user = params[0].toString();
+        company = params[1].toString();
+        return 0;
+    }
+
+    qint32 SetData(Variant value) override {
+        if (!form || !value.isArray() || value.highBound(1) < 1) return -1;
+        return applyPacket(value[1]);
+    }
+    qint32 Notify(qint32 kind, Variant value) override {
+        if (!form || (kind != 5 && kind != 9)) return -1;
+        return applyPacket(value);
+    }
+    Variant ShowFormModal() override { return 2; }
+    void FreeForm() override {
+        if (form) delete form.data();
+    }
+    qint32 GetFormInfo(Variant& info) override {
+        if (!form) return -1;
+        info = Variant::arrayOf({user, company, QStringLiteral("QLRP99"), QStringLiteral("测试报表")});
+        return 0;
+    }
+    bool IsFormFreed() override { return !form; }
+
+    // The form's destruction hands the result over and raises 304.
+    void formDestroyed(TestForm* f) {
+        if (form != f) return;
+        ResultCode = f->resultCode;
+        ResultData = f->resultData;
+        form = nullptr;
+        NotifyDestroy(nullptr);
+    }
+    // A packet [action, ...]: action 1 presses OK at once; other actions only keep it.
+    qint32 applyPacket(const Variant& x) {
+        form->hostData = x;
+        if (!x.isArray() || x.highBound(1) < 0) return 0;
+        if (x[0].toInt() == 1) form->btnOk->click();
+        else if (x[0].toInt() == 9) NotifyCustom();
+        return 0;
+    }
+
+    QPointer<TestForm> form;
+    QString user, company;
+};
+
+TestForm::TestForm(TestController* c) : owner(c) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("测试报表"));
+    auto* layout = new QVBoxLayout(this);
+    lblTitle = new QLabel(this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    ed05 = new QLineEdit(this);
+    ed05->setObjectName(QStringLiteral("ed05"));
+    ed05->setToolTip(QStringLiteral("[F2] 币种信息查询"));
+    btnOk = new QPushButton(QStringLiteral("后台处理"), this);
+    btnOk->setObjectName(QStringLiteral("btnOk"));
+    btnCancel = new QPushButton(QStringLiteral("取消"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    for (QWidget* w : {static_cast<QWidget*>(lblTitle), static_cast<QWidget*>(ed05),
+                       static_cast<QWidget*>(btnOk), static_cast<QWidget*>(btnCancel)})
+        layout->addWidget(w);
+    QObject::connect(btnOk, &QPushButton::clicked, this, [this] {
+        resultCode = 1;
+        resultData = QStringLiteral("JOB:") + ed05->text();
+        close();
+    });
+    QObject::connect(btnCancel, &QPushButton::clicked, this, [this] {
+        resultCode = 2;
+        close();
+    });
+}
+
+bool TestForm::event(QEvent* e) {
+    if (e->type() == QEvent::Show) owner->NotifyShow(this);
+    else if (e->type() == QEvent::Hide) owner->NotifyHide(this);
+    return QWidget::event(e);
+}
+
+// The form goes (closed, or freed by the controller): hand over the result while the
+// controller still knows it.
+TestForm::~TestForm() { owner->formDestroyed(this); }
+
+}  // namespace
+
+extern "C" Q_DECL_EXPORT qlrp::TDLLBaseController* GetController() { return new TestController; }
