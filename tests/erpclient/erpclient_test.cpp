@@ -22,6 +22,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,35 @@ TEST(ErpDatabase, CreationIsDeterministicIdempotentAndSharesTheServersFile) {
     EXPECT_EQ(reopened.select(fingerprint).rows, second.rows);
     EXPECT_EQ(countOf(reopened, QStringLiteral("SELECT COUNT(*) FROM ERP_COMPANY")), 1);
     EXPECT_EQ(countOf(reopened, QStringLiteral("SELECT COUNT(*) FROM GENES")), 1);
+}
+
+// The same tables and demo company on PostgreSQL, in a schema of the test's own.
+TEST(ErpDatabase, BuildsTheSameCompanyOnPostgreSQL) {
+    const QString pg = qEnvironmentVariable("QLRP_TEST_PG");
+    if (pg.isEmpty()) GTEST_SKIP() << "QLRP_TEST_PG is not set: start a cluster with scripts/pg.sh start and export it";
+    const QString schema = QStringLiteral("t_erp_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    const auto config = appserver::StorageConfig::fromSpec(QStringLiteral("pgsql:") + pg + QStringLiteral(" schema=") + schema);
+    test::ScratchDir dir;
+    QueryRows onPg, onSqlite;
+    const QString fingerprint = QStringLiteral("SELECT COUNT(*), MAX(BD002), MIN(BD005) FROM ACRBD");
+    {
+        ErpDatabase db(config);
+        onPg = db.select(fingerprint);
+        ErpDatabase again(config);  // a second client finds the work done
+        EXPECT_EQ(again.select(fingerprint).rows, onPg.rows);
+        EXPECT_THROW(db.select(QStringLiteral("WITH x AS (DELETE FROM QMRMA RETURNING *) SELECT * FROM x")), ErpError);
+        const auto row = db.select(db.catalogue(QStringLiteral("ADMMB"), QStringLiteral("01"))->querySql, {QStringLiteral("QLRP44")});
+        ASSERT_EQ(row.rows.size(), 1);
+        EXPECT_EQ(row.rows[0][0].toString(), QStringLiteral("坏账明细表"));
+        QSqlQuery(db.database()).exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        QSqlQuery(db.database()).exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(schema));
+    }
+    ErpDatabase lite(sqliteAt(dir.file(QStringLiteral("erp.sqlite3"))));
+    onSqlite = lite.select(fingerprint);
+    ASSERT_EQ(onPg.rows.size(), 1);
+    EXPECT_EQ(onPg.rows[0][0].toInt(), onSqlite.rows[0][0].toInt());
+    EXPECT_EQ(onPg.rows[0][1].toString(), onSqlite.rows[0][1].toString());
+    EXPECT_EQ(onPg.rows[0][2].toString(), onSqlite.rows[0][2].toString());
 }
 
 TEST(ErpDatabase, OnlySingleReadOnlyQueriesPass) {
