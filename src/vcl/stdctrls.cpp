@@ -196,7 +196,10 @@ TCustomEdit::TCustomEdit(QObject* owner) : QLineEdit(nullptr), WinControl(this, 
     SetColor(clWindow);
     setGeometry(0, 0, 121, 21);
     setMaxLength(32767);
-    connect(this, &QLineEdit::textChanged, this, [this] {
+    // A key the mask refuses still makes the widget report a change; only a real one counts.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text == m_lastText) return;
+        m_lastText = text;
         if (!loading(this)) Guarded([this] { Change(); });
     });
 }

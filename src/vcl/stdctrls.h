@@ -127,6 +127,7 @@ private:
     bool m_autoSizeFlag = true;
     QString m_imeName;
     int m_imeMode = 3;
+    QString m_lastText;
 };
 
 class TEdit : public TCustomEdit {

@@ -28,7 +28,9 @@ const IdentEntry kColors[] = {
     {clInfoText, "clInfoText"}, {clMenu, "clMenu"}, {clMenuText, "clMenuText"},
     {clScrollBar, "clScrollBar"}, {cl3DDkShadow, "cl3DDkShadow"}, {cl3DLight, "cl3DLight"},
     {clWindow, "clWindow"}, {clWindowFrame, "clWindowFrame"}, {clWindowText, "clWindowText"},
-    {clNone, "clNone"}, {clDefault, "clDefault"},
+    {clSystemColor | 26, "clHotLight"}, {clSystemColor | 27, "clGradientActiveCaption"},
+    {clSystemColor | 28, "clGradientInactiveCaption"}, {clSystemColor | 29, "clMenuHighlight"},
+    {clSystemColor | 30, "clMenuBar"}, {clNone, "clNone"}, {clDefault, "clDefault"},
     // Names that only read: their values already have a name above.
     {clLtGray, "clLtGray"}, {clDkGray, "clDkGray"},
 };
@@ -44,10 +46,11 @@ const IdentEntry kCharsets[] = {
 
 const IdentEntry kCursors[] = {
     {0, "crDefault"}, {-1, "crNone"}, {-2, "crArrow"}, {-3, "crCross"}, {-4, "crIBeam"},
-    {-5, "crSize"}, {-6, "crSizeNESW"}, {-7, "crSizeNS"}, {-8, "crSizeNWSE"}, {-9, "crSizeWE"},
+    {-6, "crSizeNESW"}, {-7, "crSizeNS"}, {-8, "crSizeNWSE"}, {-9, "crSizeWE"},
     {-10, "crUpArrow"}, {-11, "crHourGlass"}, {-12, "crDrag"}, {-13, "crNoDrop"},
     {-14, "crHSplit"}, {-15, "crVSplit"}, {-16, "crMultiDrag"}, {-17, "crSQLWait"},
     {-18, "crNo"}, {-19, "crAppStart"}, {-20, "crHelp"}, {-21, "crHandPoint"}, {-22, "crSizeAll"},
+    {-22, "crSize"},
 };
 
 template <size_t N>
@@ -110,7 +113,7 @@ Qt::CursorShape cursorShape(int cursor) {
     case -1: return Qt::BlankCursor;
     case -3: return Qt::CrossCursor;
     case -4: return Qt::IBeamCursor;
-    case -5: case -22: return Qt::SizeAllCursor;
+    case -22: return Qt::SizeAllCursor;
     case -6: return Qt::SizeBDiagCursor;
     case -7: return Qt::SizeVerCursor;
     case -8: return Qt::SizeFDiagCursor;

@@ -11,6 +11,7 @@
 #include "vcl/stdctrls.h"
 
 #include "core/automation.h"
+#include "plugin/support/propbyname.h"
 
 #include <gtest/gtest.h>
 
@@ -20,26 +21,6 @@
 using namespace qlrp::vcl;
 using qlrp::Method;
 using qlrp::VariantList;
-
-namespace {
-
-QVariant readPath(QObject* o, const QString& path) {
-    const QStringList parts = path.split(QLatin1Char('.'));
-    for (int i = 0; i + 1 < parts.size(); ++i) o = FindProperty(o, parts[i]).read(o).value<QObject*>();
-    return FindProperty(o, parts.last()).read(o);
-}
-
-bool writePath(QObject* o, const QString& path, const QVariant& v) {
-    const QStringList parts = path.split(QLatin1Char('.'));
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        o = FindProperty(o, parts[i]).read(o).value<QObject*>();
-        if (!o) return false;
-    }
-    const QMetaProperty p = FindProperty(o, parts.last());
-    return p.isValid() && p.write(o, v);
-}
-
-}  // namespace
 
 // Language files are found by class name, so every stock class must report its bare
 // original name, and a form's chain must reach TForm.
@@ -117,9 +98,9 @@ TEST(Components, OwnerListsFindsAndDestroysWhatItOwns) {
     EXPECT_TRUE(other.findChildren<TButton*>().isEmpty());
 }
 
-// What language files and saved schemes do: properties by their original names,
-// enumerations by identifier, colours as numbers, paths through the font object, string
-// lists by line.
+// What language files and saved schemes do, through the runtime's by-name routines:
+// properties by their original names in any letter case, enumerations and colours by
+// identifier, paths through the font object, string lists as objects with lines.
 TEST(Components, PublishedPropertiesByName) {
     TForm form;
     auto* edit = new TEdit(&form);
@@ -130,61 +111,72 @@ TEST(Components, PublishedPropertiesByName) {
     combo->SetParent(&form);
     auto* check = new TCheckBox(&form);
     check->SetParent(&form);
+    auto* memo = new TMemo(&form);
+    memo->SetParent(&form);
     auto* lv = new TListView(&form);
     lv->SetParent(&form);
 
-    EXPECT_TRUE(writePath(label, QStringLiteral("caption"), QStringLiteral("制表日期")));
+    EXPECT_TRUE(qlrp::SetStrPropByName(label, QStringLiteral("caption"), QStringLiteral("制表日期")));
     EXPECT_EQ(label->GetCaption(), QStringLiteral("制表日期"));
-    EXPECT_TRUE(writePath(edit, QStringLiteral("Font.Name"), QStringLiteral("Tahoma")));
-    EXPECT_TRUE(writePath(edit, QStringLiteral("Font.Charset"), 134));
+    EXPECT_TRUE(qlrp::SetStrPropByName(edit, QStringLiteral("TEXT"), QStringLiteral("A01")));
+    EXPECT_EQ(qlrp::GetStrPropByName(edit, QStringLiteral("Text")), QStringLiteral("A01"));
+
+    // "Font" is the font object (not QWidget's font): paths go through it.
+    EXPECT_EQ(qlrp::GetPropKind(edit, QStringLiteral("font")), qlrp::PropKind::Class);
+    EXPECT_TRUE(qlrp::SetPropValueByName(edit, QStringLiteral("Font.Name"), QStringLiteral("Tahoma")));
+    EXPECT_TRUE(qlrp::SetPropValueByName(edit, QStringLiteral("Font.Charset"), QStringLiteral("GB2312_CHARSET")));
     EXPECT_EQ(edit->Font()->Name(), QStringLiteral("Tahoma"));
     EXPECT_EQ(edit->Font()->Charset(), GB2312_CHARSET);
     EXPECT_EQ(edit->font().family(), QStringLiteral("Tahoma"));
     EXPECT_FALSE(edit->GetParentFont()) << "setting the font cuts it from the parent";
-    EXPECT_TRUE(FindProperty(edit, QStringLiteral("ImeName")).isValid());
-    EXPECT_FALSE(FindProperty(label, QStringLiteral("ImeName")).isValid());
+    EXPECT_TRUE(qlrp::HasPropByName(edit, QStringLiteral("ImeName")));
+    EXPECT_FALSE(qlrp::HasPropByName(label, QStringLiteral("ImeName")));
 
-    // Enumerations go by identifier, sets by their elements.
-    const QMetaProperty align = FindProperty(label, QStringLiteral("Alignment"));
-    ASSERT_TRUE(align.isEnumType());
-    EXPECT_STREQ(align.enumerator().valueToKey(label->GetAlignment()), "taLeftJustify");
-    EXPECT_TRUE(align.write(label, align.enumerator().keyToValue("taRightJustify")));
+    // Enumerations and booleans go by identifier, sets by their elements.
+    EXPECT_EQ(qlrp::GetPropValueByName(label, QStringLiteral("Alignment")).toString(), QStringLiteral("taLeftJustify"));
+    EXPECT_TRUE(qlrp::SetPropValueByName(label, QStringLiteral("alignment"), QStringLiteral("taRightJustify")));
     EXPECT_EQ(label->GetAlignment(), taRightJustify);
-    const QMetaProperty style = FindProperty(edit->Font(), QStringLiteral("Style"));
-    ASSERT_TRUE(style.isFlagType());
-    EXPECT_TRUE(style.write(edit->Font(), style.enumerator().keysToValue("fsBold|fsItalic")));
+    EXPECT_TRUE(qlrp::SetPropValueByName(edit, QStringLiteral("Font.Style"), QStringLiteral("[fsBold,fsItalic]")));
     EXPECT_TRUE(edit->font().bold());
-    EXPECT_STREQ(FindProperty(lv, QStringLiteral("ViewStyle")).enumerator().valueToKey(vsReport), "vsReport");
-    EXPECT_STREQ(FindProperty(check, QStringLiteral("State")).enumerator().valueToKey(cbChecked), "cbChecked");
+    EXPECT_TRUE(edit->font().italic());
+    EXPECT_EQ(qlrp::GetPropValueByName(lv, QStringLiteral("ViewStyle")).toString(), QStringLiteral("vsIcon"));
+    EXPECT_TRUE(qlrp::SetPropValueByName(lv, QStringLiteral("ViewStyle"), QStringLiteral("vsReport")));
+    EXPECT_EQ(lv->GetViewStyle(), vsReport);
+    EXPECT_TRUE(qlrp::SetPropValueByName(check, QStringLiteral("checked"), QStringLiteral("True")));
+    EXPECT_EQ(qlrp::GetPropValueByName(check, QStringLiteral("State")).toString(), QStringLiteral("cbChecked"));
 
     // Colours are integers with names.
-    int red = 0;
-    ASSERT_TRUE(IdentToColor(QStringLiteral("clred"), &red));
-    EXPECT_TRUE(writePath(label, QStringLiteral("Font.Color"), red));
+    EXPECT_EQ(qlrp::GetPropKind(label, QStringLiteral("Color")), qlrp::PropKind::Ordinal);
+    EXPECT_TRUE(qlrp::SetPropValueByName(label, QStringLiteral("Font.Color"), QStringLiteral("clRed")));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(qlrp::SetPropValueByName(edit, QStringLiteral("Color"), QStringLiteral("clBtnFace")));
+    EXPECT_EQ(edit->GetColor(), clBtnFace);
     QString ident;
     EXPECT_TRUE(ColorToIdent(clBtnFace, &ident));
     EXPECT_EQ(ident, QStringLiteral("clBtnFace"));
     EXPECT_FALSE(ColorToIdent(0x123456, &ident));
     EXPECT_EQ(ColorToString(0x123456), QStringLiteral("$00123456"));
-    int charset = 0;
-    EXPECT_TRUE(IdentToInt(QStringLiteral("GB2312_CHARSET"), &charset));
-    EXPECT_EQ(charset, 134);
+    int red = 0;
+    EXPECT_TRUE(IdentToInt(QStringLiteral("clred"), &red));
+    EXPECT_EQ(red, 0x0000FF);
 
-    // String lists are objects with lines reached by index; the combo box follows them
-    // and keeps its selection.
-    auto* items = qobject_cast<TStrings*>(readPath(combo, QStringLiteral("Items")).value<QObject*>());
+    // String lists are objects (a scheme captures nothing for them) whose lines are
+    // reached by index; the combo box follows them and keeps its selection.
+    EXPECT_EQ(qlrp::GetPropKind(memo, QStringLiteral("Lines")), qlrp::PropKind::Class);
+    EXPECT_EQ(qlrp::GetPropKind(memo, QStringLiteral("OnChange")), qlrp::PropKind::Event);
+    auto* items = qobject_cast<TStrings*>(qlrp::ResolvePropPath(combo, QStringLiteral("Items")).property.read(combo).value<QObject*>());
     ASSERT_NE(items, nullptr);
     items->SetText(QStringLiteral("一\r\n二\r\n三\r\n"));
-    combo->SetItemIndex(1);
+    EXPECT_TRUE(qlrp::SetOrdPropByName(combo, QStringLiteral("itemindex"), 1));
     EXPECT_TRUE(items->SetStrings(2, QStringLiteral("叁")));
     EXPECT_EQ(combo->itemText(2), QStringLiteral("叁"));
-    EXPECT_EQ(combo->GetItemIndex(), 1);
+    EXPECT_EQ(qlrp::GetOrdPropByName(combo, QStringLiteral("ItemIndex")), 1);
     EXPECT_FALSE(items->SetStrings(7, QStringLiteral("x"))) << "outside the list nothing changes";
     EXPECT_EQ(items->Strings(7), QString());
-    EXPECT_EQ(items->Count(), 3);
-    EXPECT_EQ(readPath(combo, QStringLiteral("ItemIndex")).toInt(), 1);
     EXPECT_EQ(items->Text(), QStringLiteral("一\r\n二\r\n叁\r\n"));
+    memo->Lines()->SetStringList({QStringLiteral("a"), QStringLiteral("b")});
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("a\nb\n"));
+    EXPECT_EQ(memo->Lines()->Count(), 2);
 }
 
 // The framework saves a control's handler, installs its own and calls the saved one
@@ -198,9 +190,7 @@ TEST(Components, HandlersHaveIdentityAndAreReplacedByName) {
     button->SetName(QStringLiteral("btnOk"));
     button->SetOnClick(original);
 
-    const QMetaProperty onClick = FindProperty(button, QStringLiteral("onclick"));
-    ASSERT_TRUE(onClick.isValid());
-    const Method saved = onClick.read(button).value<Method>();
+    const Method saved = qlrp::GetMethodPropByName(button, QStringLiteral("onclick"));
     EXPECT_TRUE(saved == original);
     EXPECT_FALSE(saved == Method([](QObject*, VariantList&) {}, &form)) << "same data, other code";
 
@@ -208,12 +198,12 @@ TEST(Components, HandlersHaveIdentityAndAreReplacedByName) {
         log << QStringLiteral("hook");
         saved(sender, p);
     });
-    EXPECT_TRUE(onClick.write(button, QVariant::fromValue(hook)));
+    EXPECT_TRUE(qlrp::SetMethodPropByName(button, QStringLiteral("OnClick"), hook));
     button->click();
     EXPECT_EQ(log, (QStringList{QStringLiteral("hook"), QStringLiteral("original:btnOk")}));
 
     // Writing an unassigned handler removes it.
-    EXPECT_TRUE(onClick.write(button, QVariant::fromValue(Method())));
+    EXPECT_TRUE(qlrp::SetMethodPropByName(button, QStringLiteral("OnClick"), Method()));
     EXPECT_FALSE(button->GetOnClick().isAssigned());
     log.clear();
     button->click();
