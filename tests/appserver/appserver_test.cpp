@@ -184,9 +184,9 @@ TEST_P(AppServerSuite, JobRequestsAreStoredWholeAndAnsweredWithAKey) {
     EXPECT_EQ(text(job(k2)["STATUS"]), "DONE");
     EXPECT_EQ(text(job(k2)["MESSAGES"]), "I;000004;done");
     const Variant history = app()->callv(QStringLiteral("AS_GetRecords"), "pvdJobHistory", k2);
-    ASSERT_EQ(history[1].bounds(1).count(), 2);
-    EXPECT_EQ(text(history[1].at(0, 0)), "CLIENT");
-    EXPECT_EQ(text(history[1].at(1, 0)), "DONE");
+    ASSERT_EQ(history[1].bounds(1).count(), 1);
+    EXPECT_EQ(text(history[1].at(0, 0)), "DONE");
+    EXPECT_EQ(text(history[1].at(0, 1)), "I;000004;done");
 
     // The dialog sends the status of a failed registration under the key "ERROR" and
     // ignores the error that follows.

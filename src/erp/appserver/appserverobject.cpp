@@ -100,7 +100,6 @@ void readJob(const Variant& req, JobRecord& job) {
         job.schedule = sched;
         job.dynDates = req[4];
     }
-    job.request = req;
 }
 
 }  // namespace
@@ -310,7 +309,7 @@ Variant TdmDevodiVuzured::request(const Variant& job, const QString& computer, b
                                        : r.genMode == 2 ? kStatusTimed
                                        : r.genMode == 1 ? kStatusRealTime
                                                         : kStatusQueued);
-        storage().insertJob(r);
+        storage().insertJob(r, job);
         return r.key;
     } catch (const AutomationError& e) {
         m_lastError = e.message();

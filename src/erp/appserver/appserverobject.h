@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/automation.h"
+#include "erp/appserver/service.h"
 #include "erp/appserver/storage.h"
 
 #include <QString>
@@ -31,7 +32,8 @@
 //   SetPower([database, user, program, tokens, item2, item3, item4, item5]) -> "" or error
 // Providers: "pvdConSave" (the schemes of the last LoadTable), "pvdSchemes" (all),
 // "pvdJobs" (newest first; parameter: how many, 1000 by default), "pvdJobHistory"
-// (parameter: the job key).
+// (parameter: the job key; the status changes after the job was registered, whose own
+// moment and status the job row keeps).
 namespace qlrp::appserver {
 
 inline constexpr const char* kServerProgId = "DevodiVuzuredS.dmDevodiVuzured";
@@ -47,7 +49,7 @@ inline constexpr const char* kStatusDone = "DONE";          // after UpdateStatu
 // a fresh installation works before an administrator writes rights.
 inline constexpr const char* kDefaultRightTokens = "Y,Y,Y,YYYYYYYY,Y,Y";
 
-class TdmDevodiVuzured : public AutoObject {
+class TdmDevodiVuzured : public AutoObject, public ArgumentsByValue {
 public:
     // Without a storage the object opens the one StorageConfig::resolve() names.
     explicit TdmDevodiVuzured(std::shared_ptr<AppStorage> storage = {});

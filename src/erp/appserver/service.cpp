@@ -112,8 +112,16 @@ private:
             if (!target)
                 throw AutomationError(QStringLiteral("no object with the id %1").arg(call.objectId),
                                       AutomationError::kDisconnected);
-            Variant result = target->invoke(call.member, call.kind, call.args);
-            a = wire::Answer::success(call.requestId, std::move(result), std::move(call.args));
+            // Arguments go back only when the member may have written to them.
+            if (dynamic_cast<const ArgumentsByValue*>(target.get())) {
+                Variant result = target->invoke(call.member, call.kind, call.args);
+                a = wire::Answer::success(call.requestId, std::move(result));
+            } else {
+                const VariantList sent = call.args;
+                Variant result = target->invoke(call.member, call.kind, call.args);
+                a = wire::Answer::success(call.requestId, std::move(result),
+                                          call.args == sent ? VariantList() : std::move(call.args));
+            }
         } catch (const AutomationError& e) {
             a = wire::Answer::failure(call.requestId, e);
         } catch (const std::exception& e) {

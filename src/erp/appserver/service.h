@@ -20,6 +20,14 @@ class QThread;
 // kept for the life of the connection) or by an id an earlier answer exported.
 namespace qlrp::appserver {
 
+// Objects that never write to their arguments derive from this as well: the service
+// then sends no arguments back with their answers and keeps no copy to compare them
+// with (a job request is large, and it would otherwise travel twice).
+class ArgumentsByValue {
+public:
+    virtual ~ArgumentsByValue() = default;
+};
+
 struct ServiceOptions {
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 0;             // 0: any free port (see AppService::port())

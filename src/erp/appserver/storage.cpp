@@ -107,6 +107,7 @@ AppStorage::AppStorage(const StorageConfig& config) : m_config(config) {
 }
 
 AppStorage::~AppStorage() {
+    m_insertJob.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -159,16 +160,31 @@ void AppStorage::createSchema() {
         " SCONDITION TEXT NOT NULL DEFAULT '', VCONDITION TEXT NOT NULL DEFAULT '',"
         " CREATE_DATE VARCHAR(8) NOT NULL DEFAULT '',"
         " PRIMARY KEY (NCONDITION, CREATOR, PROGRAMME))"));
+    // The job key is the sequence number as eight digits (more once the numbers grow
+    // past them), and the job number that key's first eight characters and "0001":
+    // both follow from JOB_SEQ, so the database computes them and no second writer can
+    // make them disagree. Numbers come from an AUTOINCREMENT key on SQLite and from a
+    // sequence on PostgreSQL: neither ever hands one out twice, whichever server asks.
+    if (!sqlite) run(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS QLRP_JOB_SEQ"));
     run(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS QLRP_JOB ("
-        " JOB_SEQ BIGINT NOT NULL PRIMARY KEY, JOB_KEY VARCHAR(20) NOT NULL UNIQUE, JOB_NO VARCHAR(24) NOT NULL,"
-        " PROGRAM VARCHAR(60) NOT NULL DEFAULT '', USER_ID VARCHAR(60) NOT NULL DEFAULT '',"
-        " COMPANY_ID VARCHAR(60) NOT NULL DEFAULT '', DB_NAME VARCHAR(60) NOT NULL DEFAULT '',"
-        " REQUEST %BLOB% NOT NULL, KIND VARCHAR(10) NOT NULL DEFAULT '', GEN_MODE INTEGER NOT NULL DEFAULT 0,"
-        " RUN_AT DOUBLE PRECISION NOT NULL DEFAULT 0, PERIODIC CHAR(1) NOT NULL DEFAULT 'N',"
-        " SCHEDULE %BLOB%, DYN_DATES %BLOB%, STATUS VARCHAR(20) NOT NULL, MESSAGES TEXT NOT NULL DEFAULT '',"
-        " COMPUTER_NAME VARCHAR(64) NOT NULL DEFAULT '', SOURCE VARCHAR(10) NOT NULL DEFAULT '',"
-        " CREATED_AT VARCHAR(23) NOT NULL, UPDATED_AT VARCHAR(23) NOT NULL)"));
+            "CREATE TABLE IF NOT EXISTS QLRP_JOB ("
+            " JOB_SEQ %JOBSEQ%, JOB_KEY VARCHAR(20) %JOBKEY%, JOB_NO VARCHAR(24) %JOBNO%,"
+            " PROGRAM VARCHAR(60) NOT NULL DEFAULT '', USER_ID VARCHAR(60) NOT NULL DEFAULT '',"
+            " COMPANY_ID VARCHAR(60) NOT NULL DEFAULT '', DB_NAME VARCHAR(60) NOT NULL DEFAULT '',"
+            " REQUEST %BLOB% NOT NULL, KIND VARCHAR(10) NOT NULL DEFAULT '', GEN_MODE INTEGER NOT NULL DEFAULT 0,"
+            " RUN_AT DOUBLE PRECISION NOT NULL DEFAULT 0, PERIODIC CHAR(1) NOT NULL DEFAULT 'N',"
+            " SCHEDULE %BLOB%, DYN_DATES %BLOB%, STATUS VARCHAR(20) NOT NULL, MESSAGES TEXT NOT NULL DEFAULT '',"
+            " COMPUTER_NAME VARCHAR(64) NOT NULL DEFAULT '', SOURCE VARCHAR(10) NOT NULL DEFAULT '',"
+            " CREATED_AT VARCHAR(23) NOT NULL, UPDATED_AT VARCHAR(23) NOT NULL)")
+            .replace(QLatin1String("%JOBSEQ%"),
+                     sqlite ? QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT")
+                            : QLatin1String("BIGINT NOT NULL PRIMARY KEY DEFAULT nextval('QLRP_JOB_SEQ')"))
+            .replace(QLatin1String("%JOBKEY%"),
+                     sqlite ? QLatin1String("GENERATED ALWAYS AS (printf('%08d', JOB_SEQ)) VIRTUAL")
+                            : QLatin1String("GENERATED ALWAYS AS (lpad(JOB_SEQ::text, greatest(8, length(JOB_SEQ::text)), '0')) STORED"))
+            .replace(QLatin1String("%JOBNO%"),
+                     sqlite ? QLatin1String("GENERATED ALWAYS AS (substr(printf('%08d', JOB_SEQ), 1, 8) || '0001') VIRTUAL")
+                            : QLatin1String("GENERATED ALWAYS AS (left(lpad(JOB_SEQ::text, greatest(8, length(JOB_SEQ::text)), '0'), 8) || '0001') STORED")));
     run(QStringLiteral("CREATE INDEX IF NOT EXISTS QLRP_JOB_STATUS_IDX ON QLRP_JOB (STATUS, RUN_AT)"));
     run(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS QLRP_JOB_HISTORY ("
@@ -181,10 +197,6 @@ void AppStorage::createSchema() {
         " TOKENS VARCHAR(200) NOT NULL DEFAULT '', ITEM2 TEXT NOT NULL DEFAULT '', ITEM3 TEXT NOT NULL DEFAULT '',"
         " ITEM4 TEXT NOT NULL DEFAULT '', ITEM5 %BLOB%,"
         " PRIMARY KEY (DB_NAME, USER_ID, PROGRAM))"));
-    if (sqlite)
-        run(QStringLiteral("CREATE TABLE IF NOT EXISTS QLRP_JOB_SEQ (ID INTEGER PRIMARY KEY AUTOINCREMENT)"));
-    else
-        run(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS QLRP_JOB_SEQ"));
     t.commit();
 }
 
@@ -322,86 +334,89 @@ QString AppStorage::renameScheme(const QString& oldName, const QString& newName,
 
 QString AppStorage::jobKeyFor(qint64 seq) { return QStringLiteral("%1").arg(seq, 8, 10, QLatin1Char('0')); }
 
-qint64 AppStorage::nextJobSeq() {
-    QSqlQuery q(database());
-    if (m_config.engine == StorageConfig::Engine::SQLite) {
-        // AUTOINCREMENT never hands out a number twice, even after the row is gone, so
-        // the counter table stays empty.
-        if (!q.exec(QStringLiteral("INSERT INTO QLRP_JOB_SEQ DEFAULT VALUES"))) fail(q, QStringLiteral("job key"));
-        const qint64 seq = q.lastInsertId().toLongLong();
-        QSqlQuery d(database());
-        d.prepare(QStringLiteral("DELETE FROM QLRP_JOB_SEQ WHERE ID = ?"));
-        d.addBindValue(seq);
-        if (!d.exec()) fail(d, QStringLiteral("job key"));
-        return seq;
-    }
-    if (!q.exec(QStringLiteral("SELECT nextval('QLRP_JOB_SEQ')")) || !q.next()) fail(q, QStringLiteral("job key"));
-    return q.value(0).toLongLong();
-}
-
-void AppStorage::insertJob(JobRecord& job) {
+void AppStorage::insertJob(JobRecord& job, const Variant& requestValue) {
     const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
     QByteArray request, schedule, dyn;
     try {
-        request = wire::encodeVariant(job.request);
+        request = wire::encodeVariant(requestValue);
         schedule = encode(job.schedule);
         dyn = encode(job.dynDates);
     } catch (const wire::WireError& e) {
         throw StorageError(QStringLiteral("the job request cannot be stored: %1").arg(e.message()));
     }
-    const double now = oledate::now();
-    job.createdAt = job.updatedAt = storageTimestamp(now);
+    job.createdAt = job.updatedAt = storageTimestamp(oledate::now());
 
-    Transaction t(database(), sqlite);
-    const qint64 seq = nextJobSeq();
+    // One statement on its own: the engine commits it (and SQLite syncs it to disk)
+    // before it returns, which is all the durability the key needs, in one round trip.
+    if (!m_insertJob) {
+        m_insertJob = std::make_unique<QSqlQuery>(database());
+        const QString insert = QStringLiteral(
+            "INSERT INTO QLRP_JOB (PROGRAM, USER_ID, COMPANY_ID, DB_NAME, REQUEST, KIND, GEN_MODE, RUN_AT, PERIODIC,"
+            " SCHEDULE, DYN_DATES, STATUS, MESSAGES, COMPUTER_NAME, SOURCE, CREATED_AT, UPDATED_AT)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        if (!m_insertJob->prepare(sqlite ? insert : insert + QStringLiteral(" RETURNING JOB_SEQ"))) {
+            const QSqlQuery failed = *m_insertJob;
+            m_insertJob.reset();
+            fail(failed, QStringLiteral("storing the job"));
+        }
+    }
+    QSqlQuery& q = *m_insertJob;
+    const QVariant noBlob(QMetaType(QMetaType::QByteArray));
+    const QVariant values[] = {text(job.program.left(kMaxIdLength)),
+                               text(job.user.left(kMaxIdLength)),
+                               text(job.company.left(kMaxIdLength)),
+                               text(job.dbName.left(kMaxIdLength)),
+                               request,
+                               text(job.kind.left(10)),
+                               job.genMode,
+                               job.runAt,
+                               job.periodic ? QStringLiteral("Y") : QStringLiteral("N"),
+                               schedule.isEmpty() ? noBlob : QVariant(schedule),
+                               dyn.isEmpty() ? noBlob : QVariant(dyn),
+                               text(job.status),
+                               text(job.messages),
+                               text(job.computerName.left(64)),
+                               text(job.source),
+                               job.createdAt,
+                               job.updatedAt};
+    for (int i = 0; i < int(std::size(values)); ++i) q.bindValue(i, values[i]);
+    if (!q.exec()) fail(q, QStringLiteral("storing the job"));
+    qint64 seq = 0;
+    if (sqlite) {
+        seq = q.lastInsertId().toLongLong();
+    } else {
+        if (!q.next()) fail(q, QStringLiteral("storing the job"));
+        seq = q.value(0).toLongLong();
+    }
+    q.finish();
+    if (seq <= 0) throw StorageError(QStringLiteral("storing the job: the database gave no job number"));
     job.key = jobKeyFor(seq);
     job.number = job.key.left(8) + QStringLiteral("0001");
-    QSqlQuery q(database());
-    q.prepare(QStringLiteral(
-        "INSERT INTO QLRP_JOB (JOB_SEQ, JOB_KEY, JOB_NO, PROGRAM, USER_ID, COMPANY_ID, DB_NAME, REQUEST, KIND,"
-        " GEN_MODE, RUN_AT, PERIODIC, SCHEDULE, DYN_DATES, STATUS, MESSAGES, COMPUTER_NAME, SOURCE, CREATED_AT,"
-        " UPDATED_AT) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(seq);
-    q.addBindValue(job.key);
-    q.addBindValue(job.number);
-    q.addBindValue(text(job.program.left(kMaxIdLength)));
-    q.addBindValue(text(job.user.left(kMaxIdLength)));
-    q.addBindValue(text(job.company.left(kMaxIdLength)));
-    q.addBindValue(text(job.dbName.left(kMaxIdLength)));
-    q.addBindValue(request);
-    q.addBindValue(text(job.kind.left(10)));
-    q.addBindValue(job.genMode);
-    q.addBindValue(job.runAt);
-    q.addBindValue(job.periodic ? QStringLiteral("Y") : QStringLiteral("N"));
-    q.addBindValue(schedule.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(schedule));
-    q.addBindValue(dyn.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(dyn));
-    q.addBindValue(text(job.status));
-    q.addBindValue(text(job.messages));
-    q.addBindValue(text(job.computerName.left(64)));
-    q.addBindValue(text(job.source));
-    q.addBindValue(job.createdAt);
-    q.addBindValue(job.updatedAt);
-    if (!q.exec()) fail(q, QStringLiteral("storing the job"));
-    QSqlQuery h(database());
-    h.prepare(QStringLiteral("INSERT INTO QLRP_JOB_HISTORY (JOB_KEY, STATUS, MESSAGE, AT) VALUES (?, ?, ?, ?)"));
-    h.addBindValue(job.key);
-    h.addBindValue(text(job.status));
-    h.addBindValue(QStringLiteral(""));
-    h.addBindValue(job.createdAt);
-    if (!h.exec()) fail(h, QStringLiteral("storing the job"));
-    t.commit();
 }
 
+namespace {
+
+// The sequence number a key stands for; 0 for a text that is no key.
+qint64 seqOfKey(const QString& key) {
+    if (key.size() < 8 || key.size() > 19) return 0;
+    for (QChar c : key)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return 0;
+    return key.toLongLong();
+}
+
+}  // namespace
+
 bool AppStorage::updateJobStatus(const QString& key, const QString& status, const QString& message, double at) {
+    if (seqOfKey(key) == 0) return false;
     const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
     const QString stamp = storageTimestamp(at);
     Transaction t(database(), sqlite);
     QSqlQuery q(database());
-    q.prepare(QStringLiteral("UPDATE QLRP_JOB SET STATUS = ?, MESSAGES = ?, UPDATED_AT = ? WHERE JOB_KEY = ?"));
+    q.prepare(QStringLiteral("UPDATE QLRP_JOB SET STATUS = ?, MESSAGES = ?, UPDATED_AT = ? WHERE JOB_SEQ = ?"));
     q.addBindValue(text(status));
     q.addBindValue(text(message));
     q.addBindValue(stamp);
-    q.addBindValue(key);
+    q.addBindValue(seqOfKey(key));
     if (!q.exec()) fail(q, QStringLiteral("updating the job"));
     if (q.numRowsAffected() == 0) return false;
     QSqlQuery h(database());
@@ -452,8 +467,8 @@ JobRecord jobFrom(const QSqlQuery& q, bool withRequest) {
 std::optional<JobRecord> AppStorage::job(const QString& key) {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM QLRP_JOB WHERE JOB_KEY = ?").arg(QLatin1String(kJobColumns)));
-    q.addBindValue(key);
+    q.prepare(QStringLiteral("SELECT %1 FROM QLRP_JOB WHERE JOB_SEQ = ?").arg(QLatin1String(kJobColumns)));
+    q.addBindValue(seqOfKey(key));
     if (!q.exec()) fail(q, QStringLiteral("reading the job"));
     if (!q.next()) return std::nullopt;
     return jobFrom(q, true);

@@ -5,8 +5,10 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -15,9 +17,9 @@
 //   QLRP_JOB           one row per job request, the whole request kept as an encoded Variant
 //   QLRP_JOB_HISTORY   every status a job went through
 //   QLRP_RIGHTS        access rights per database, user and program ("*" matches any)
-//   QLRP_JOB_SEQ       where job keys come from: a sequence on PostgreSQL, a counter
-//                      table on SQLite, so servers sharing one database never hand out
-//                      the same key
+//   QLRP_JOB_SEQ       PostgreSQL: the sequence job keys come from (SQLite numbers the
+//                      jobs itself), so servers sharing one database never hand out the
+//                      same key
 // Every statement is parameterized. One AppStorage is one database connection and may
 // be used only by the thread that made it (a Qt SQL rule).
 namespace qlrp::appserver {
@@ -98,9 +100,10 @@ public:
     QString renameScheme(const QString& oldName, const QString& newName, const QString& user,
                          const QString& program);
 
-    // Jobs. insertJob fills key, number and the timestamps, commits, and only then
-    // returns: a key the caller hands out is on disk.
-    void insertJob(JobRecord& job);
+    // Jobs. insertJob stores `request` (job.request is not read: the request is not
+    // copied on its way to the disk), fills key, number and the timestamps, commits,
+    // and only then returns: a key the caller hands out is on disk.
+    void insertJob(JobRecord& job, const Variant& request);
     // False when no job has that key.
     bool updateJobStatus(const QString& key, const QString& status, const QString& message, double at);
     std::optional<JobRecord> job(const QString& key);
@@ -117,11 +120,11 @@ public:
 
 private:
     void createSchema();
-    qint64 nextJobSeq();
     QString sql(QString text) const;
 
     StorageConfig m_config;
     QString m_connectionName;
+    std::unique_ptr<QSqlQuery> m_insertJob;  // prepared once: on PostgreSQL a prepare is a round trip
 };
 
 // Current local time as stored in the tables: "yyyy-MM-dd HH:mm:ss.zzz".
