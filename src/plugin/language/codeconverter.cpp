@@ -57,10 +57,19 @@ TFont* ScreenMenuFont() {
 
 namespace {
 
+// Published properties by their exact names: the component classes spell theirs as the
+// forms know them ("Text", "Caption"), while Qt's own widget properties are lower case
+// ("text" of a push button is its caption, which is no text of the original button).
+QMetaProperty exactProperty(QObject* component, const char* name) {
+    const QMetaObject* meta = component->metaObject();
+    const int i = meta->indexOfProperty(name);
+    return i < 0 ? QMetaProperty() : meta->property(i);
+}
+
 // A published property of that name whose value is an object of class T.
 template <class T>
 T* objectProperty(QObject* component, const char* name) {
-    const QMetaProperty p = FindPropByName(component->metaObject(), QString::fromLatin1(name));
+    const QMetaProperty p = exactProperty(component, name);
     if (!p.isValid() || !(p.metaType().flags() & QMetaType::PointerToQObject)) return nullptr;
     const QVariant v = p.read(component);
     QObject* o = v.isValid() ? *static_cast<QObject* const*>(v.constData()) : nullptr;
@@ -68,12 +77,12 @@ T* objectProperty(QObject* component, const char* name) {
 }
 
 bool hasStringProperty(QObject* component, const char* name) {
-    return GetPropKind(FindPropByName(component->metaObject(), QString::fromLatin1(name))) == PropKind::String;
+    return GetPropKind(exactProperty(component, name)) == PropKind::String;
 }
 
 // The enumeration property `name` when its type is `typeName` ("TComboBoxStyle").
 QMetaProperty enumProperty(QObject* component, const char* name, const char* typeName) {
-    const QMetaProperty p = FindPropByName(component->metaObject(), QString::fromLatin1(name));
+    const QMetaProperty p = exactProperty(component, name);
     if (!p.isValid() || !p.isEnumType()) return {};
     return qstrcmp(p.enumerator().enumName(), typeName) == 0 ? p : QMetaProperty();
 }
