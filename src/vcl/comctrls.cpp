@@ -389,6 +389,7 @@ TListView::TListView(QObject* owner) : QWidget(nullptr), WinControl(this, owner)
     setGeometry(0, 0, 250, 150);
     SetMultiSelect(false);
     SetReadOnly(false);
+    SetColumnClick(true);
     connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionChanged(); });
     connect(m_tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (!m_columnClick) return;
@@ -805,6 +806,10 @@ TTabSheet::~TTabSheet() {
     if (m_pageControl) m_pageControl->RemovePage(this);
 }
 
+void TTabSheet::ApplyVisibility() {
+    // The page control shows the active sheet and hides the others.
+}
+
 void TTabSheet::SetCaption(const QString& c) {
     m_caption = c;
     if (m_pageControl) m_pageControl->UpdateTab(this);
@@ -1042,6 +1047,11 @@ TToolButton::TToolButton(QObject* owner) : QToolButton(nullptr), Control(this, o
     connect(this, &QToolButton::clicked, this, [this] { Guarded([this] { Click(); }); });
 }
 
+void TToolButton::SetBounds(int left, int top, int width, int height) {
+    if (!m_arranging) m_ownWidth = width;
+    Control::SetBounds(left, top, width, height);
+}
+
 TToolBar* TToolButton::ToolBar() const { return qobject_cast<TToolBar*>(GetParent()); }
 
 void TToolButton::SetCaption(const QString& c) {
@@ -1059,7 +1069,6 @@ void TToolButton::SetStyle(TToolButtonStyle s) {
     setCheckable(s == tbsCheck);
     setPopupMode(s == tbsDropDown ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
     setEnabled(s != tbsSeparator && s != tbsDivider ? GetEnabled() : false);
-    if ((s == tbsSeparator || s == tbsDivider) && GetWidth() == 23) SetWidth(8);
     UpdateLook();
     if (TToolBar* tb = ToolBar()) tb->ArrangeButtons();
 }
@@ -1223,13 +1232,15 @@ void TToolBar::ArrangeButtons() {
         TToolButton* b = Buttons(i);
         if (!b->GetVisible()) continue;
         const bool separator = b->GetStyle() == tbsSeparator || b->GetStyle() == tbsDivider;
-        int w = separator ? b->GetWidth() : m_buttonWidth;
+        int w = separator ? b->OwnWidth() : m_buttonWidth;
         if (!separator && m_showCaptions) w = std::max(w, b->sizeHint().width());
         if (m_wrapable && x > m_indent && x + w > width()) {
             x = m_indent;
             y += m_buttonHeight;
         }
+        b->m_arranging = true;
         b->SetAutoBounds(QRect(x, y, w, m_buttonHeight));
+        b->m_arranging = false;
         x += w;
     }
 }

@@ -383,6 +383,7 @@ public:
     bool SetParentComponent(QObject* parent) override;
 
 protected:
+    void ApplyVisibility() override;
     void showEvent(QShowEvent* e) override;
     void hideEvent(QHideEvent* e) override;
     bool FillsBackground() const override { return true; }
@@ -519,6 +520,9 @@ public:
     bool GetAutoSize() const { return m_autoSize; }
     void SetAutoSize(bool v) { m_autoSize = v; }
     TToolBar* ToolBar() const;
+    // The width the button was given; separators keep it, buttons take the bar's.
+    int OwnWidth() const { return m_ownWidth; }
+    void SetBounds(int left, int top, int width, int height) override;
     bool ClickOnMouseUp() const override { return false; }
     bool SetParentComponent(QObject* parent) override;
     // Redraws the picture from the tool bar's image list and the caption setting.
@@ -540,6 +544,9 @@ private:
     bool m_marked = false;
     bool m_wrap = false;
     bool m_autoSize = false;
+    int m_ownWidth = 8;
+    bool m_arranging = false;
+    friend class TToolBar;
 };
 
 class TToolBar : public QWidget, public qlrp::vcl::WinControl {

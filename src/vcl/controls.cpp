@@ -97,7 +97,7 @@ void Control::ParentChanged() {
     if (auto* w = AsWinControl(m_widget)) w->setTabOrderKey(0x3fffffff);
     if (m_parentFont) ParentFontChanged();
     if (m_parentColor) ParentColorChanged();
-    applyVisibility();
+    ApplyVisibility();
     UpdateAnchorOrigin();
     RequestParentRealign();
 }
@@ -177,12 +177,12 @@ void Control::SetEnabled(bool enabled) { m_widget->setEnabled(enabled); }
 void Control::SetVisible(bool visible) {
     if (visible == m_visible && (m_widget->isHidden() != visible)) return;
     m_visible = visible;
-    applyVisibility();
+    ApplyVisibility();
     VisibleChanged();
     if (m_align != alNone) RequestParentRealign();
 }
 
-void Control::applyVisibility() {
+void Control::ApplyVisibility() {
     // A control without a parent stays out of sight whatever its flag says.
     if (m_widget->parentWidget()) m_widget->setVisible(m_visible);
 }

@@ -182,12 +182,13 @@ protected:
     // Whether Color fills the background (containers, edits) or only tints it.
     virtual bool FillsBackground() const { return false; }
     virtual void VisibleChanged() {}
+    // Shows or hides the widget by the Visible flag once it has a parent.
+    virtual void ApplyVisibility();
     virtual void FontChanged() {}
     void RequestParentRealign();
 
 private:
     void onFontChanged();
-    void applyVisibility();
 
     QWidget* m_widget;
     TFont* m_font;

@@ -433,7 +433,8 @@ bool isDesignOnly(const QString& name) {
     static const char* const names[] = {"DesignSize", "ExplicitLeft", "ExplicitTop", "ExplicitWidth",
                                         "ExplicitHeight", "Ctl3D", "ParentCtl3D", "IsControl",
                                         "BiDiMode", "ParentBiDiMode", "DragCursor", "DragKind",
-                                        "DragMode", "Constraints", "UseDockManager", "DockSite"};
+                                        "DragMode", "Constraints", "UseDockManager", "DockSite",
+                                        "WidthType"};
     for (const char* n : names) {
         if (name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
     }
@@ -579,6 +580,11 @@ private:
         const QMetaProperty mp = FindProperty(target, name);
         if (!mp.isValid()) {
             if (parts.size() == 1 && isDesignOnly(name)) return;
+            // Where the designer drew a component without a window.
+            if (parts.size() == 1 && !target->isWidgetType() && AsComponent(target) &&
+                (name.compare(QLatin1String("Left"), Qt::CaseInsensitive) == 0 ||
+                 name.compare(QLatin1String("Top"), Qt::CaseInsensitive) == 0))
+                return;
             throw ParseError{line, QStringLiteral("%1 has no property %2").arg(describeObject(target), name)};
         }
         setValue(target, mp, value, line);

@@ -83,6 +83,17 @@ public:
         Guarded([&] { m_grid->Fire("OnSetEditText", p); });
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_grid->IsFixed(index.column(), index.row())) {
+            option->backgroundBrush = ColorToQColor(m_grid->GetFixedColor());
+        } else if (m_grid->ColumnKind(index.column()) == ckCheckBox) {
+            option->features |= QStyleOptionViewItem::HasCheckIndicator;
+            option->checkState = m_grid->CellChecked(index.column(), index.row()) ? Qt::Checked : Qt::Unchecked;
+        }
+    }
+
 private:
     TStringGrid* m_grid;
 };
@@ -130,11 +141,6 @@ QTableWidgetItem* TStringGrid::cell(int col, int row, bool create) {
     QTableWidgetItem* it = item(row, col);
     if (!it && create) {
         it = new QTableWidgetItem;
-        const bool fixed = row < m_fixedRows || col < m_fixedCols;
-        if (fixed) {
-            it->setFlags(Qt::ItemIsEnabled);
-            it->setBackground(ColorToQColor(m_fixedColor));
-        }
         setItem(row, col, it);
     }
     return it;
@@ -164,17 +170,13 @@ QStringList TStringGrid::Rows(int row) const {
 
 void TStringGrid::SetColCount(int n) {
     n = std::clamp(n, std::max(1, m_fixedCols + 1), kMaxCols);
-    const int old = columnCount();
     setColumnCount(n);
-    for (int c = old; c < n; ++c) setColumnWidth(c, m_defaultColWidth);
     styleFixedCells();
 }
 
 void TStringGrid::SetRowCount(int n) {
     n = std::clamp(n, std::max(1, m_fixedRows + 1), kMaxRows);
-    const int old = rowCount();
     setRowCount(n);
-    for (int r = old; r < n; ++r) setRowHeight(r, m_defaultRowHeight);
     styleFixedCells();
 }
 
@@ -190,15 +192,16 @@ void TStringGrid::SetFixedRows(int n) {
 
 void TStringGrid::SetDefaultColWidth(int w) {
     m_defaultColWidth = std::clamp(w, 0, 10000);
+    horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultSectionSize(m_defaultColWidth);
-    for (int c = 0; c < columnCount(); ++c) setColumnWidth(c, m_defaultColWidth);
+    for (int c = 0; c < std::min(columnCount(), 1000); ++c) setColumnWidth(c, m_defaultColWidth);
 }
 
 void TStringGrid::SetDefaultRowHeight(int h) {
     m_defaultRowHeight = std::clamp(h, 1, 10000);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(m_defaultRowHeight);
-    for (int r = 0; r < rowCount(); ++r) setRowHeight(r, m_defaultRowHeight);
+    for (int r = 0; r < std::min(rowCount(), 1000); ++r) setRowHeight(r, m_defaultRowHeight);
 }
 
 void TStringGrid::SetColWidths(int col, int width) {
@@ -236,33 +239,22 @@ void TStringGrid::SetScrollBars(TScrollStyle s) {
 }
 
 void TStringGrid::styleFixedCells() {
-    const QColor fixed = ColorToQColor(m_fixedColor);
-    // Cells that were fixed before a change of the fixed counts get their normal look
-    // back; beyond both counts nothing needs looking at.
-    const int rowsToCheck = std::max(m_fixedRows, m_styledRows);
-    const int colsToCheck = std::max(m_fixedCols, m_styledCols);
-    for (int r = 0; r < rowCount(); ++r) {
-        const int end = r < rowsToCheck ? columnCount() : std::min(colsToCheck, columnCount());
-        for (int c = 0; c < end; ++c) {
-            const bool isFixed = r < m_fixedRows || c < m_fixedCols;
-            QTableWidgetItem* it = item(r, c);
-            if (!isFixed) {
-                if (it) {
-                    it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
-                    it->setBackground(QBrush());
-                }
-                continue;
-            }
-            if (!it) {
-                it = new QTableWidgetItem;
-                setItem(r, c, it);
-            }
-            it->setFlags(Qt::ItemIsEnabled);
-            it->setBackground(fixed);
-        }
-    }
-    m_styledRows = m_fixedRows;
-    m_styledCols = m_fixedCols;
+    // Fixed cells look like headers through the delegate, refuse editing in edit() and
+    // selection in selectionCommand(); only cells that hold something have items, so a
+    // grid of many rows costs nothing here.
+    viewport()->update();
+}
+
+QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+    if (index.isValid() && IsFixed(index.column(), index.row())) return QItemSelectionModel::NoUpdate;
+    return QTableWidget::selectionCommand(index, event);
+}
+
+bool TStringGrid::IsFixed(int col, int row) const { return row < m_fixedRows || col < m_fixedCols; }
+
+bool TStringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (index.isValid() && (IsFixed(index.column(), index.row()) || ColumnKind(index.column()) == ckCheckBox)) return false;
+    return QTableWidget::edit(index, trigger, event);
 }
 
 void TStringGrid::SetCol(int c) { SelectCell(c, GetRow()); }
@@ -277,15 +269,7 @@ bool TStringGrid::SelectCell(int col, int row) {
 void TStringGrid::SetColumnKind(int col, TCellKind kind) {
     if (col < 0 || col >= kMaxCols) return;
     m_kinds.insert(col, kind);
-    for (int r = m_fixedRows; r < rowCount(); ++r) {
-        if (kind == ckCheckBox) {
-            QTableWidgetItem* it = cell(col, r, true);
-            if (!it->data(Qt::CheckStateRole).isValid()) it->setData(Qt::CheckStateRole, Qt::Unchecked);
-            it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-        } else if (QTableWidgetItem* it = item(r, col)) {
-            it->setData(Qt::CheckStateRole, QVariant());
-        }
-    }
+    viewport()->update();
 }
 
 bool TStringGrid::CellChecked(int col, int row) const {
@@ -297,7 +281,6 @@ bool TStringGrid::CellChecked(int col, int row) const {
 void TStringGrid::SetCellChecked(int col, int row, bool checked) {
     if (QTableWidgetItem* it = cell(col, row, true)) {
         it->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
-        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
     }
 }
 

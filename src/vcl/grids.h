@@ -81,13 +81,18 @@ public:
     void EditButtonClicked(int col, int row);
 
     bool WantsSpecialKey(int vk, qlrp::vcl::TShiftState shift) const override;
+    bool IsFixed(int col, int row) const;
+    using QTableWidget::edit;
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
     QTableWidgetItem* cell(int col, int row, bool create);
+
     void styleFixedCells();
     void applyOptions();
     int m_fixedCols = 1;
@@ -100,6 +105,4 @@ private:
     QHash<int, qlrp::vcl::TCellKind> m_kinds;
     QHash<int, QStringList> m_pickLists;
     bool m_moving = false;
-    int m_styledRows = 0;
-    int m_styledCols = 0;
 };

@@ -12,11 +12,20 @@ TSpinEdit::TSpinEdit(QObject* owner) : QSpinBox(nullptr), WinControl(this, owner
     SetColor(clWindow);
     setGeometry(0, 0, 121, 22);
     applyLimits();
-    connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
-        const Component* root = AsComponent(RootOwner(this));
-        if (root && root->IsLoading()) return;
-        Guarded([this] { Fire("OnChange"); });
-    });
+    // The spin box updates its editor quietly when the value is set in code, so both
+    // the editor's and the spin box's reports are heard, each change once.
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { textMayHaveChanged(); });
+    connect(this, &QSpinBox::textChanged, this, [this] { textMayHaveChanged(); });
+    m_lastText = lineEdit()->text();
+}
+
+void TSpinEdit::textMayHaveChanged() {
+    const QString text = lineEdit()->text();
+    if (text == m_lastText) return;
+    m_lastText = text;
+    const Component* root = AsComponent(RootOwner(this));
+    if (root && root->IsLoading()) return;
+    Guarded([this] { Fire("OnChange"); });
 }
 
 void TSpinEdit::applyLimits() {
@@ -41,6 +50,7 @@ void TSpinEdit::SetValue(int v) {
     if (lineEdit()->text() == QString::number(c) && value() == c) return;
     setValue(c);
     lineEdit()->setText(QString::number(c));
+    textMayHaveChanged();
 }
 
 void TSpinEdit::SetMinValue(int v) {

@@ -51,6 +51,7 @@ protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
 
 private:
+    void textMayHaveChanged();
     void applyLimits();
     int clampValue(qint64 v) const;
     int m_min = 0;
@@ -59,4 +60,5 @@ private:
     int m_maxLength = 0;
     bool m_autoSelect = true;
     QString m_imeName;
+    QString m_lastText;
 };
