@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "core/edition.h"
 #include "core/platform.h"
+#include "erp/appserver/storageconfig.h"
 #include "plugin/support/drovaneini.h"
 #include "plugin/support/errorreport.h"
 
@@ -251,6 +252,7 @@ Report BuildReport() {
         w.line(QStringLiteral("DataBaseCodeOrder"), quoted(s.at(2, 3).toString()));
         w.line(QStringLiteral("EDI database"),
                QStringLiteral("alias %1, user %2, password %3").arg(quoted(s.at(3, 0).toString()), quoted(s.at(3, 1).toString()), passwordState(s.at(3, 2))));
+        w.line(QStringLiteral("Application-server storage"), (qEnvironmentVariableIsEmpty("QLRP_APPSERVER_DB") ? appserver::StorageConfig::fromServerProfile(server) : appserver::StorageConfig::fromSpec(qEnvironmentVariable("QLRP_APPSERVER_DB"))).describe());
 #ifndef QLRP_EARLIER_EDITION
         w.line(QStringLiteral("SystemControlAddress"), quoted(server.SystemControlAddress));
         w.line(QStringLiteral("OtherSystemControlAddress"), quoted(server.OtherSystemControlAddress));
