@@ -4,7 +4,8 @@
 #                                        settings as shell exports (eval them)
 #   scripts/pg.sh env   [build-folder]   print the settings only
 #   scripts/pg.sh stop  [build-folder]   stop the cluster (its files stay for next time)
-# The cluster lives in <build-folder>/pgdata (default build/). A cluster that already
+# The cluster lives in <build-folder>/pgdata (default build/; under root, a folder in
+# the temporary folder when the postgres user cannot reach the build). A cluster that already
 # runs is reused, so calling start twice is cheap. initdb refuses to run as root, so
 # under root the cluster belongs to the "postgres" system user.
 set -euo pipefail
@@ -24,6 +25,15 @@ password=qlrp_test
 if [ "$(id -u)" -eq 0 ]; then
   owner=postgres
   as_owner() { runuser -u postgres -- "$@"; }
+  # The postgres user must reach the cluster's folder; a build below /root cannot be
+  # reached, so the cluster then lives in the temporary folder, named after the build.
+  if ! as_owner test -x "$build"; then
+    tag="$(printf '%s' "$build" | md5sum | cut -c1-8)"
+    data="${TMPDIR:-/tmp}/qlrp-pg-$tag/pgdata"
+    sock="${TMPDIR:-/tmp}/qlrp-pg-$tag/pgsock"
+    mkdir -p "$(dirname "$data")"
+    chmod 755 "$(dirname "$data")"
+  fi
 else
   owner="$(id -un)"
   as_owner() { "$@"; }
