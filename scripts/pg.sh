@@ -50,6 +50,12 @@ case "$cmd" in
     print_env
     ;;
   start)
+    # Another build's cluster already serving this port is as good as our own.
+    if ! running && "$bin/pg_isready" -q -h 127.0.0.1 -p "$port" &&
+      PGPASSWORD="$password" "$bin/psql" -X -q -h 127.0.0.1 -p "$port" -U "$role" -d "$db" -c "SELECT 1" >/dev/null 2>&1; then
+      print_env
+      exit 0
+    fi
     if ! running; then
       mkdir -p "$data" "$sock"
       chown "$owner" "$data" "$sock"
