@@ -5,6 +5,7 @@
 #include "installation.h"
 #include "vcl/comctrls.h"
 #include "vcl/extctrls.h"
+#include "vcl/formreader.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
 
@@ -158,6 +159,37 @@ TEST(LanguageController, ActivationErrorsAreTheControllersOwn) {
     EXPECT_EQ(find<TButton>(form.get(), "btnOk")->GetCaption(), QStringLiteral("deep"));
 }
 
+namespace {
+class TfrmStoredActive : public TForm {
+    Q_OBJECT
+public:
+    explicit TfrmStoredActive(QObject* owner = nullptr) : TForm(owner) {}
+};
+}  // namespace
+
+// A form description that switches the controller on gets it switched on once the whole
+// description is read, so the XML text that follows Active in it is already there.
+TEST(LanguageController, ActiveFromADescriptionWaitsForTheEndOfLoading) {
+    Installation install(QStringLiteral("936"), QStringLiteral("936"), QString());
+    RegisterFormDescription(QStringLiteral("TfrmStoredActive"), QStringLiteral(R"(object frmStoredActive: TfrmStoredActive
+  object QmConverter: TCodeConverter
+    DesignType = dtClient
+  end
+  object LangController: TQmLangController
+    Active = True
+    XMLText.Strings = (
+      '<F Caption="Loaded"/>')
+  end
+end
+)"));
+    std::unique_ptr<TfrmStoredActive> form(CreateForm<TfrmStoredActive>(nullptr));
+    auto* lc = AsComponent(form.get())->FindComponent<TQmLangController>(QStringLiteral("LangController"));
+    ASSERT_TRUE(lc);
+    EXPECT_TRUE(lc->GetActive());
+    lc->GetReader()->ReadComponent(form.get());
+    EXPECT_EQ(form->GetCaption(), QStringLiteral("Loaded"));
+}
+
 TEST(LanguageController, TextAndFileReplaceEachOtherAndHooksFire) {
     Installation install(QStringLiteral("936"), QStringLiteral("936"), QString());
     const QString file = install.writeLanguageFile(QStringLiteral("CHS"), QStringLiteral("TfrmLangGallery"),
@@ -244,3 +276,5 @@ TEST(LanguageController, ShippedFilesTranslateTheGallery) {
         }
     }
 }
+
+#include "languagecontroller_test.moc"

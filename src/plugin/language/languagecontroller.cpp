@@ -1,6 +1,7 @@
 #include "plugin/language/languagecontroller.h"
 
 #include "core/codepage.h"
+#include "plugin/language/codeconverter.h"
 #include "plugin/support/propbyname.h"
 #include "vcl/comctrls.h"
 #include "vcl/forms.h"
@@ -288,6 +289,16 @@ void TLangReader::readTree(QObject* component, int depth) {
 // ---- Controllers --------------------------------------------------------------------------------
 
 using namespace qlrp::lang;
+
+namespace {
+// Every form's description names its converter and language controller by class.
+const bool kRegistered = [] {
+    RegisterClass<TCodeConverter>();
+    RegisterClass<TLanguageController>();
+    RegisterClass<TQmLangController>();
+    return true;
+}();
+}  // namespace
 
 TLanguageController::TLanguageController(QObject* owner)
     : QObject(nullptr), Component(this, owner), m_exclude(new TStringList(this)), m_xmlText(new TStringList(this)) {
