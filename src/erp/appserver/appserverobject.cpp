@@ -187,11 +187,16 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
         2, 2);
 
     add(QStringLiteral("SQLType"),
-        [](VariantList&) -> Variant {
+        [this](VariantList&) -> Variant {
             // The kind of the ERP's main database as the server profile names it
             // (0 any other, 1 ORACLE, 2 DB2); the dialog keeps it for its queries.
-            const TDrovaneIniS ini;
-            return int(ini.MainDBKind);
+            // Read once: a profile with a broken password writes an error report on
+            // every reading.
+            if (m_sqlType < 0) {
+                const TDrovaneIniS ini;
+                m_sqlType = ini.MainDBKind;
+            }
+            return m_sqlType;
         },
         0, 0);
 

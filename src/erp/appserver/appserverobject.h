@@ -66,6 +66,7 @@ private:
     bool m_loaded = false;
     QString m_loadUser;
     QString m_loadProgram;
+    int m_sqlType = -1;
 };
 
 // Puts the server's factory into `registry` under kServerProgId.

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."), QStringLiteral("n"));
     const QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Storage: sqlite:<file> or pgsql:<settings>."), QStringLiteral("spec"));
     const QCommandLineOption maxConnOpt(QStringLiteral("max-connections"), QStringLiteral("Most clients at once."), QStringLiteral("n"), QStringLiteral("200"));
-    const QCommandLineOption maxFrameOpt(QStringLiteral("max-frame-bytes"), QStringLiteral("Largest frame a client may send."), QStringLiteral("n"));
+    const QCommandLineOption maxFrameOpt(QStringLiteral("max-frame-bytes"), QStringLiteral("Largest frame a client may send (8 MB by default)."), QStringLiteral("n"));
     parser.addOptions({listenOpt, portOpt, dbOpt, maxConnOpt, maxFrameOpt});
     parser.process(app);
 

@@ -32,7 +32,13 @@ struct ServiceOptions {
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 0;             // 0: any free port (see AppService::port())
     int maxConnections = 200;     // further clients get an error answer and are closed
-    wire::Limits limits;
+    // What a client may send. A job request is a few kilobytes and a scheme's value
+    // text rarely more; 8 MB a frame keeps a full house of clients within memory.
+    wire::Limits limits = [] {
+        wire::Limits l;
+        l.maxFrameBytes = 8 * 1024 * 1024;
+        return l;
+    }();
 };
 
 class AppService : public QTcpServer {
