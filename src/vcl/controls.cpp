@@ -116,6 +116,11 @@ void Control::SetBounds(int left, int top, int width, int height) {
     height = std::clamp(height, 0, kLimit);
     const QRect old = m_widget->geometry();
     m_widget->setGeometry(left, top, width, height);
+    // A hidden widget hears of its new size only when shown; the children are laid out
+    // now, as the original does.
+    if (old.size() != m_widget->size() && !m_widget->isVisible()) {
+        if (auto* w = AsWinControl(m_widget)) w->Resized();
+    }
     if (!m_autoBounds) UpdateAnchorOrigin();
     if (old != m_widget->geometry() && (m_align != alNone || m_anchors != (TAnchors(akLeft) | akTop)))
         RequestParentRealign();

@@ -441,11 +441,18 @@ int TForm::GetHeight() const { return height() + FrameExtra().height(); }
 void TForm::SetBounds(int left, int top, int w, int h) {
     const QSize extra = FrameExtra();
     move(std::clamp(left, -100000, 100000), std::clamp(top, -100000, 100000));
-    resize(std::clamp(w - extra.width(), 0, 100000), std::clamp(h - extra.height(), 0, 100000));
+    setClientSize(QSize(std::clamp(w - extra.width(), 0, 100000), std::clamp(h - extra.height(), 0, 100000)));
 }
 
-void TForm::SetClientWidth(int w) { resize(std::clamp(w, 0, 100000), height()); }
-void TForm::SetClientHeight(int h) { resize(width(), std::clamp(h, 0, 100000)); }
+void TForm::SetClientWidth(int w) { setClientSize(QSize(std::clamp(w, 0, 100000), height())); }
+void TForm::SetClientHeight(int h) { setClientSize(QSize(width(), std::clamp(h, 0, 100000))); }
+
+void TForm::setClientSize(const QSize& size) {
+    const QSize old = this->size();
+    resize(size);
+    // A hidden form hears of its new size only when shown; lay it out now.
+    if (old != this->size() && !isVisible()) Guarded([this] { Resized(); });
+}
 
 void TForm::SetBorderStyle(TFormBorderStyle s) {
     m_borderStyle = s;

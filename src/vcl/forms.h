@@ -142,6 +142,7 @@ protected:
     void DoDestroy();
 
 private:
+    void setClientSize(const QSize& size);
     void closeModal();
     void placeOnScreen();
 

@@ -130,6 +130,11 @@ TLabel::TLabel(QObject* owner) : QLabel(nullptr), Control(this, owner) {
     setGeometry(0, 0, 65, 13);
 }
 
+void TLabel::Loaded() {
+    Control::Loaded();
+    AdjustBounds();
+}
+
 void TLabel::SetCaption(const QString& caption) {
     m_caption = caption;
     updateText();

@@ -46,6 +46,7 @@ public:
     void SetFocusControl(QObject* c) { m_focusControl = qobject_cast<QWidget*>(c); }
     // Sizes the label to its text when AutoSize is on.
     void AdjustBounds();
+    void Loaded() override;
 
 protected:
     void FontChanged() override { AdjustBounds(); }
