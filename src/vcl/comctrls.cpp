@@ -26,15 +26,16 @@ class ListViewModel : public QAbstractTableModel {
 public:
     explicit ListViewModel(TListView* lv) : QAbstractTableModel(lv), m_lv(lv) {}
 
+    // The items go before the views while the list is destroyed; the views may still ask.
     int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : m_lv->Items()->Count();
+        return parent.isValid() || !m_lv->Items() ? 0 : m_lv->Items()->Count();
     }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : std::max(1, m_lv->Columns()->Count());
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        TListItem* item = m_lv->Items()->Item(index.row());
+        TListItem* item = m_lv->Items() ? m_lv->Items()->Item(index.row()) : nullptr;
         if (!item) return {};
         const int col = index.column();
         switch (role) {
@@ -82,7 +83,7 @@ public:
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        TListItem* item = m_lv->Items()->Item(index.row());
+        TListItem* item = m_lv->Items() ? m_lv->Items()->Item(index.row()) : nullptr;
         if (!item || index.column() != 0) return false;
         if (role == Qt::CheckStateRole) {
             item->SetChecked(value.toInt() == Qt::Checked);
@@ -126,7 +127,7 @@ public:
 protected:
     bool edit(const QModelIndex& index, QAbstractItemView::EditTrigger trigger, QEvent* event) override {
         if (trigger != QAbstractItemView::NoEditTriggers && index.isValid() && index.column() == 0) {
-            TListItem* item = m_lv->Items()->Item(index.row());
+            TListItem* item = m_lv->Items() ? m_lv->Items()->Item(index.row()) : nullptr;
             if (!item || m_lv->GetReadOnly()) return false;
             VariantList p{ObjectVariant(item), true};
             Guarded([&] { m_lv->Fire("OnEditing", p); });
@@ -881,6 +882,12 @@ TPageControl::TPageControl(QObject* owner) : QTabWidget(nullptr), WinControl(thi
     SetParentColor(true);
     setGeometry(0, 0, 289, 193);
     tabBar()->installEventFilter(this);
+}
+
+void TPageControl::SetCustomTabBar(QTabBar* bar) {
+    if (!bar) return;
+    setTabBar(bar);
+    bar->installEventFilter(this);
 }
 
 TPageControl::~TPageControl() {

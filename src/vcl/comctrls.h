@@ -461,6 +461,9 @@ public:
     void UpdateTab(TTabSheet* page);
 
 protected:
+    // For descendants that draw their tabs: the page control keeps watching the new bar
+    // (clicks still ask OnChanging). Call it before the first page is added.
+    void SetCustomTabBar(QTabBar* bar);
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 

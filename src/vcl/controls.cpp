@@ -3,6 +3,7 @@
 #include "vcl/forms.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
 
 #include <algorithm>
@@ -496,3 +497,46 @@ void WinControl::Loaded() {
 }
 
 }  // namespace qlrp::vcl
+
+using namespace qlrp::vcl;
+
+// ---- Self-drawn controls ------------------------------------------------------------------------
+
+TCustomControl::TCustomControl(QObject* owner) : QWidget(nullptr), WinControl(this, owner) {
+    SetTabStop(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setGeometry(0, 0, 100, 40);
+}
+
+void TCustomControl::SetCaption(const QString& caption) {
+    m_caption = caption;
+    update();
+}
+
+void TCustomControl::Paint(QPainter& canvas) {
+    const QColor bg = qlrp::vcl::ColorToQColor(GetColor());
+    if (bg.isValid()) canvas.fillRect(rect(), bg);
+}
+
+void TCustomControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    qlrp::vcl::Guarded([&] { Paint(p); });
+}
+
+TGraphicControl::TGraphicControl(QObject* owner) : QWidget(nullptr), Control(this, owner) {
+    setFocusPolicy(Qt::NoFocus);
+    SetParentColor(true);
+    setGeometry(0, 0, 100, 40);
+}
+
+void TGraphicControl::SetCaption(const QString& caption) {
+    m_caption = caption;
+    update();
+}
+
+void TGraphicControl::Paint(QPainter&) {}
+
+void TGraphicControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    qlrp::vcl::Guarded([&] { Paint(p); });
+}

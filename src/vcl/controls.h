@@ -295,3 +295,42 @@ void Guarded(F&& f) {
 void EnsureEventHub();
 
 }  // namespace qlrp::vcl
+
+class QPainter;
+
+// The bases of controls that draw themselves: a windowed one that takes the focus
+// (check boxes drawn from glyphs, owner-drawn buttons) and a graphic one that does not.
+// Descendants publish what they need and draw in Paint.
+class TCustomControl : public QWidget, public qlrp::vcl::WinControl {
+    Q_OBJECT
+    VCL_WINCONTROL_PROPERTIES
+public:
+    explicit TCustomControl(QObject* owner = nullptr);
+    QString GetCaption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+
+protected:
+    // Fills the client area with Color; descendants draw the rest.
+    virtual void Paint(QPainter& canvas);
+    void paintEvent(QPaintEvent* e) override;
+    bool FillsBackground() const override { return true; }
+
+private:
+    QString m_caption;
+};
+
+class TGraphicControl : public QWidget, public qlrp::vcl::Control {
+    Q_OBJECT
+    VCL_CONTROL_PROPERTIES
+public:
+    explicit TGraphicControl(QObject* owner = nullptr);
+    QString GetCaption() const { return m_caption; }
+    void SetCaption(const QString& caption);
+
+protected:
+    virtual void Paint(QPainter& canvas);
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QString m_caption;
+};

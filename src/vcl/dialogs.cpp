@@ -39,7 +39,7 @@ QString captionFor(TMsgDlgType type) {
     case mtError: return QStringLiteral("Error");
     case mtInformation: return QStringLiteral("Information");
     case mtConfirmation: return QStringLiteral("Confirm");
-    default: return QApplication::applicationName();
+    default: return Application().Title.isEmpty() ? QApplication::applicationName() : Application().Title;
     }
 }
 

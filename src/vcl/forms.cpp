@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QToolTip>
 
 namespace qlrp::vcl {
 
@@ -134,6 +135,28 @@ void RepaintWindow(QWidget* window) {
     if (window) window->repaint();
 }
 
+// ---- Application ---------------------------------------------------------------------------
+
+ApplicationSettings& Application() {
+    static ApplicationSettings settings;
+    return settings;
+}
+
+namespace {
+int g_screenCursor = crDefault;
+}
+
+void SetScreenCursor(int cursor) {
+    if (cursor == g_screenCursor) return;
+    if (g_screenCursor != crDefault) QApplication::restoreOverrideCursor();
+    g_screenCursor = cursor;
+    if (cursor != crDefault) QApplication::setOverrideCursor(QCursor(cursorShape(cursor)));
+}
+
+int ScreenCursor() { return g_screenCursor; }
+
+void ProcessMessages() { QCoreApplication::processEvents(); }
+
 // ---- Modal hook -------------------------------------------------------------------------
 
 namespace {
@@ -199,11 +222,7 @@ public:
             if (o->isWidgetType()) mouseEvent(static_cast<QWidget*>(o), static_cast<QMouseEvent*>(e));
             return false;
         case QEvent::ToolTip:
-            if (o->isWidgetType()) {
-                Control* c = FindControl(static_cast<QWidget*>(o));
-                if (c && !c->GetShowHint()) return true;
-            }
-            return false;
+            return o->isWidgetType() && toolTip(static_cast<QWidget*>(o), static_cast<QHelpEvent*>(e));
         case QEvent::ContextMenu:
             if (o->isWidgetType()) return contextMenu(static_cast<QWidget*>(o), static_cast<QContextMenuEvent*>(e));
             return false;
@@ -365,6 +384,21 @@ private:
         });
     }
 
+    // A control's hint shows only when hints are on for it and for the application, and
+    // stays as long as the application says.
+    bool toolTip(QWidget* w, QHelpEvent* e) {
+        Control* c = FindControl(w);
+        if (!c) return false;
+        if (!c->GetShowHint() || !Application().ShowHint) {
+            QToolTip::hideText();
+            return true;
+        }
+        const QString tip = GetShortHint(c->GetHint());
+        if (tip.isEmpty()) return false;
+        QToolTip::showText(e->globalPos(), tip, c->widget(), QRect(), Application().HintHidePause);
+        return true;
+    }
+
     bool contextMenu(QWidget* w, QContextMenuEvent* e) {
         for (Control* c = FindControl(w); c; c = c->ParentControl()) {
             if (auto* menu = qobject_cast<TPopupMenu*>(c->GetPopupMenu())) {
@@ -494,7 +528,7 @@ void TForm::SetVisible(bool visible) {
 }
 
 QObject* TForm::GetActiveControl() const {
-    if (m_activeControl) return m_activeControl.data();
+    if (m_focusedControl) return m_focusedControl.data() == this ? nullptr : m_focusedControl.data();
     return m_pendingActive.data();
 }
 
@@ -509,31 +543,40 @@ void TForm::SetActiveControl(QObject* control) {
 }
 
 void TForm::SetFocusedControl(WinControl* target) {
-    if (!target || m_focusedControl == target->widget()) return;
+    if (!target) return;
+    if (m_focusedControl == target->widget() && (m_enteredControl == target->widget() || target == this)) return;
+    // The new control is the active one already while the old ones hear OnExit, so an
+    // exit check can see where the user is going (to a Cancel button, say).
     m_focusedControl = target->widget();
     QPointer<QWidget> targetGuard(target->widget());
     auto stillGoing = [&] { return targetGuard && m_focusedControl == targetGuard; };
+    TMessage changed;
+    changed.Msg = CM_FOCUSCHANGED;
+    changed.Control = target->widget();
+    changed.LParam = qintptr(target->widget());
+    WndProc(changed);
+    if (!stillGoing()) return;
     // Leave the controls that do not contain the target, innermost first.
-    while (m_activeControl) {
-        WinControl* active = AsWinControl(m_activeControl.data());
-        if (!active) {
-            m_activeControl = nullptr;
+    while (m_enteredControl) {
+        WinControl* entered = AsWinControl(m_enteredControl.data());
+        if (!entered) {
+            m_enteredControl = nullptr;
             break;
         }
-        if (active == target || active->ContainsControl(target)) break;
-        WinControl* up = active->ParentControl();
-        m_activeControl = (up && up != static_cast<WinControl*>(this)) ? up->widget() : nullptr;
-        active->DoExit();
+        if (entered == target || entered->ContainsControl(target)) break;
+        WinControl* up = entered->ParentControl();
+        m_enteredControl = (up && up != static_cast<WinControl*>(this)) ? up->widget() : nullptr;
+        entered->DoExit();
         if (!stillGoing()) return;
     }
     // Enter the controls down to the target, outermost first.
     QList<WinControl*> path;
     for (WinControl* w = target; w && w != static_cast<WinControl*>(this); w = w->ParentControl()) {
-        if (m_activeControl && w->widget() == m_activeControl) break;
+        if (m_enteredControl && w->widget() == m_enteredControl) break;
         path.prepend(w);
     }
     for (WinControl* w : path) {
-        m_activeControl = w->widget();
+        m_enteredControl = w->widget();
         w->DoEnter();
         if (!stillGoing()) return;
     }
@@ -688,8 +731,14 @@ bool TForm::event(QEvent* e) {
     case QEvent::DeferredDelete:
         DoDestroy();
         break;
+    case QEvent::Move: {
+        TMessage m;
+        m.Msg = WM_MOVE;
+        Guarded([&] { WndProc(m); });
+        break;
+    }
     case QEvent::WindowActivate: {
-        if (!m_activeControl && !m_pendingActive && !focusWidget()) SelectFirst();
+        if (!m_focusedControl && !m_pendingActive && !focusWidget()) SelectFirst();
         Guarded([this] { Fire("OnActivate"); });
         break;
     }

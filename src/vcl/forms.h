@@ -95,8 +95,9 @@ public:
     // The control that has (or, while the form is inactive, last had) the focus.
     QObject* GetActiveControl() const;
     void SetActiveControl(QObject* control);
-    // Focus moved to `control` (or into it): fire OnExit of the controls left, from the
-    // innermost out, then OnEnter of the controls entered, from the outermost in.
+    // Focus moved to `control` (or into it): ActiveControl becomes it, the form's
+    // message handler hears CM_FOCUSCHANGED, then OnExit of the controls left fires, from
+    // the innermost out, then OnEnter of the controls entered, from the outermost in.
     void SetFocusedControl(qlrp::vcl::WinControl* control);
     // Focuses the next (or previous) control in tab order after `current`.
     void SelectNext(qlrp::vcl::WinControl* current, bool goForward, bool checkTabStop);
@@ -159,8 +160,8 @@ private:
     QEventLoop* m_modalLoop = nullptr;
     bool m_destroyFired = false;
     bool m_placed = false;
-    QPointer<QWidget> m_activeControl;   // innermost control entered
-    QPointer<QWidget> m_focusedControl;  // where the focus is going
+    QPointer<QWidget> m_enteredControl;  // innermost control whose OnEnter ran
+    QPointer<QWidget> m_focusedControl;  // where the focus is (or is going): ActiveControl
     QPointer<QWidget> m_pendingActive;   // ActiveControl set while hidden
 };
 
@@ -195,6 +196,21 @@ qintptr WindowHandle(QWidget* window);
 QWidget* FindWindowByHandle(qintptr handle);
 // Repaint at once (the host asks its window to after the dialog moved).
 void RepaintWindow(QWidget* window);
+
+// Application-wide settings the forms change: whether hints show at all, how long a
+// hint stays, the application's title (the caption of custom message dialogs).
+struct ApplicationSettings {
+    QString Title;
+    bool ShowHint = true;
+    int HintHidePause = 2500;  // milliseconds
+};
+ApplicationSettings& Application();
+// The cursor over every window (crHourGlass while a report runs); crDefault gives each
+// control its own back.
+void SetScreenCursor(int cursor);
+int ScreenCursor();
+// Lets the event loop run once, as a long operation does to keep the window painted.
+void ProcessMessages();
 
 // Answers modal forms without a person: while a hook is installed, ShowModal shows the
 // form, calls the hook and takes its result (a result of 0 leaves the form running, so

@@ -25,8 +25,10 @@ void TSpinEdit::textMayHaveChanged() {
     m_lastText = text;
     const Component* root = AsComponent(RootOwner(this));
     if (root && root->IsLoading()) return;
-    Guarded([this] { Fire("OnChange"); });
+    Guarded([this] { Change(); });
 }
+
+void TSpinEdit::Change() { Fire("OnChange"); }
 
 void TSpinEdit::applyLimits() {
     const QSignalBlocker block(this);

@@ -49,6 +49,9 @@ public:
 
 protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+    // After every change of the text, by the user or by code: fires OnChange.
+    // Descendants that clean the text up override it.
+    virtual void Change();
 
 private:
     void textMayHaveChanged();

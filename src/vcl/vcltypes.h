@@ -304,6 +304,10 @@ inline constexpr int WM_CLOSE = 0x0010;
 inline constexpr int WM_USER = 0x0400;
 // A lookup button asks its form to open the lookup window for a control.
 inline constexpr int WM_F2LOOKUP = WM_USER + 10;
+// Sent to a form when the focus moves to another of its controls (in Control), before
+// the exit and enter events.
+inline constexpr int CM_BASE = 0xB000;
+inline constexpr int CM_FOCUSCHANGED = CM_BASE + 7;
 
 // "Hint|long hint": the part shown in the tool tip.
 Q_DECL_EXPORT QString GetShortHint(const QString& hint);

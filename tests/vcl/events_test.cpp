@@ -304,3 +304,33 @@ TEST(Events, ModalResultsEndShowModal) {
     EXPECT_EQ(form.ShowModal(), mrCancel);
     SetModalHook(old);
 }
+
+namespace {
+class FocusWatchingForm : public TForm {
+public:
+    QStringList* log = nullptr;
+    void WndProc(TMessage& m) override {
+        if (m.Msg == CM_FOCUSCHANGED && log) *log << QStringLiteral("focus ") + m.Control->objectName();
+        TForm::WndProc(m);
+    }
+};
+}  // namespace
+
+// While the old control hears OnExit the new one is already the form's active control
+// (so a check can let the user leave for a Cancel button); the form hears of the change
+// first.
+TEST(Events, ActiveControlIsTheNewOneDuringExit) {
+    FocusWatchingForm form;
+    QStringList log;
+    auto* ed1 = Make<TEdit>(&form, &form, "ed1");
+    auto* cancel = Make<TButton>(&form, &form, "btnCancel", QRect(8, 40, 75, 25));
+    ed1->SetOnExit(Method([&](QObject*, VariantList&) {
+        log << QStringLiteral("exit sees ") + qobject_cast<QWidget*>(form.GetActiveControl())->objectName();
+    }));
+    ASSERT_TRUE(ShowActive(&form));
+    ed1->SetFocus();
+    form.log = &log;
+    log.clear();
+    cancel->SetFocus();
+    EXPECT_EQ(log, (QStringList{"focus btnCancel", "exit sees btnCancel"}));
+}
