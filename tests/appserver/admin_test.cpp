@@ -67,7 +67,7 @@ TEST_P(Admin, CallsMembersWithJsonAndListsJobsAndSchemes) {
     const QJsonObject job = QJsonDocument::fromJson(r.out).array().at(0).toObject();
     EXPECT_EQ(job.value("JOB_KEY").toString(), key);
     EXPECT_EQ(job.value("STATUS").toString(), "TIMED");
-    EXPECT_EQ(job.value("RUN_AT").toObject().value("date").toString(), "2024-04-02T06:30:00.000");
+    EXPECT_EQ(job.value("RUN_AT").toObject().value("date").toString(), "2024-04-02T06:30:00");
 
     r = admin({"job", key});
     ASSERT_EQ(r.code, 0) << r.err.toStdString();

@@ -8,7 +8,7 @@
 #include "erp/client/hostobject.h"
 #include "erp/client/hostwindows.h"
 #include "erp/client/pluginhost.h"
-#include "erp/client/variantjson.h"
+#include "core/variantjson.h"
 #include "erp/database/erpdatabase.h"
 #include "testsupport.h"
 

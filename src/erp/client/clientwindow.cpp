@@ -3,7 +3,7 @@
 #include "core/platform.h"
 #include "erp/client/hostobject.h"
 #include "erp/client/pluginhost.h"
-#include "erp/client/variantjson.h"
+#include "core/variantjson.h"
 #include "erp/database/erpdatabase.h"
 #include "plugin/support/drovaneini.h"
 

@@ -7,7 +7,7 @@
 #include "erp/client/clientwindow.h"
 #include "erp/client/hostobject.h"
 #include "erp/client/scriptrunner.h"
-#include "erp/client/variantjson.h"
+#include "core/variantjson.h"
 #include "erp/database/erpdatabase.h"
 #include "plugin/support/drovaneini.h"
 

@@ -2,7 +2,7 @@
 
 #include "erp/client/hostwindows.h"
 #include "erp/client/pluginhost.h"
-#include "erp/client/variantjson.h"
+#include "core/variantjson.h"
 
 #include <QAbstractButton>
 #include <QApplication>

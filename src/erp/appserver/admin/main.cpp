@@ -11,22 +11,21 @@
 // does, unless --tcp is given. The exit code is 0 on success, 1 when the server
 // raised an error (its text goes to standard error), 2 for a usage error.
 //
-// JSON and values: numbers without a fraction become integers, other numbers doubles;
-// null is Null; arrays start at 0; {"low": 1, "items": [...]} is an array starting at
-// 1 (the job request's inner arrays); {"date": "2024-04-01T08:30:00"} is a date-time.
-// Answers use the same forms; two-dimensional arrays print as {"rows": [[...], ...]}.
-#include "core/oledate.h"
+// JSON and values as core/variantjson.h maps them: numbers without a fraction become
+// integers, other numbers doubles; null is Empty and {"null": true} Null; arrays start
+// at 0; {"low": 1, "items": [...]} is an array starting at 1 (the job request's inner
+// arrays); {"date": "2024-04-01T08:30:00"} is a date-time; {"low": [0, 0], "rows":
+// [[...], ...]} a two-dimensional array. Answers use the same forms.
+#include "core/variantjson.h"
 #include "dataaccess/socketconnection.h"
 #include "plugin/support/drovaneini.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
 
-#include <cmath>
 #include <cstdio>
 
 using namespace qlrp;
@@ -37,81 +36,6 @@ struct UsageError {
     QString text;
 };
 
-Variant fromJson(const QJsonValue& j, int depth = 0) {
-    if (depth > 32) throw UsageError{QStringLiteral("JSON nested too deeply")};
-    switch (j.type()) {
-    case QJsonValue::Null:
-        return Variant::null();
-    case QJsonValue::Bool:
-        return j.toBool();
-    case QJsonValue::Double: {
-        const double d = j.toDouble();
-        if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0) return qint64(d);
-        return d;
-    }
-    case QJsonValue::String:
-        return j.toString();
-    case QJsonValue::Array: {
-        QList<Variant> items;
-        for (const QJsonValue& e : j.toArray()) items << fromJson(e, depth + 1);
-        return Variant::arrayOf(items);
-    }
-    case QJsonValue::Object: {
-        const QJsonObject o = j.toObject();
-        if (o.contains(QLatin1String("date"))) {
-            const QDateTime dt = QDateTime::fromString(o.value(QLatin1String("date")).toString(), Qt::ISODateWithMs);
-            if (!dt.isValid()) throw UsageError{QStringLiteral("not a date: ") + o.value(QLatin1String("date")).toString()};
-            return Variant::fromDate(oledate::fromQDateTime(dt));
-        }
-        if (o.contains(QLatin1String("items"))) {
-            QList<Variant> items;
-            for (const QJsonValue& e : o.value(QLatin1String("items")).toArray()) items << fromJson(e, depth + 1);
-            return Variant::arrayOf(items, o.value(QLatin1String("low")).toInt(0));
-        }
-        throw UsageError{QStringLiteral("an object must be {\"date\": ...} or {\"low\": n, \"items\": [...]}")};
-    }
-    case QJsonValue::Undefined:
-        break;
-    }
-    return {};
-}
-
-QJsonValue toJson(const Variant& v) {
-    switch (v.type()) {
-    case VarType::Empty:
-    case VarType::Null:
-        return QJsonValue::Null;
-    case VarType::Bool:
-        return v.toBool();
-    case VarType::Int:
-        return double(v.toInt64());
-    case VarType::Double:
-        return v.toDouble();
-    case VarType::Date:
-        return QJsonObject{{QStringLiteral("date"), oledate::toQDateTime(v.toDate()).toString(Qt::ISODateWithMs)}};
-    case VarType::String:
-    case VarType::AnsiString:
-        return v.toString();
-    case VarType::Dispatch:
-        return QStringLiteral("<object %1>").arg(v.toDispatch() ? v.toDispatch()->typeName() : QString());
-    case VarType::Array:
-        break;
-    }
-    if (v.dimCount() == 2) {
-        QJsonArray rows;
-        for (int i = v.lowBound(1); i <= v.highBound(1); ++i) {
-            QJsonArray row;
-            for (int k = v.lowBound(2); k <= v.highBound(2); ++k) row << toJson(v.at(i, k));
-            rows << row;
-        }
-        return QJsonObject{{QStringLiteral("rows"), rows}};
-    }
-    QJsonArray items;
-    for (const Variant& e : v.elements()) items << toJson(e);
-    if (v.lowBound(1) == 0) return items;
-    return QJsonObject{{QStringLiteral("low"), v.lowBound(1)}, {QStringLiteral("items"), items}};
-}
-
 // A provider packet [names, rows] as a list of records.
 QJsonArray records(const Variant& packet) {
     QJsonArray out;
@@ -119,7 +43,7 @@ QJsonArray records(const Variant& packet) {
     const Variant& rows = packet[1];
     for (int r = rows.lowBound(1); r <= rows.highBound(1); ++r) {
         QJsonObject rec;
-        for (int f = 0; f < names.elementCount(); ++f) rec.insert(names[f].toString(), toJson(rows.at(r, f)));
+        for (int f = 0; f < names.elementCount(); ++f) rec.insert(names[f].toString(), variantToJson(rows.at(r, f)));
         out << rec;
     }
     return out;
@@ -187,7 +111,11 @@ int main(int argc, char** argv) {
                 const QJsonDocument doc = QJsonDocument::fromJson("[" + a.toUtf8() + "]", &err);
                 if (err.error != QJsonParseError::NoError || doc.array().size() != 1)
                     return usage(QStringLiteral("not one JSON value: ") + a);
-                callArgs << fromJson(doc.array().at(0));
+                try {
+                    callArgs << variantFromJson(doc.array().at(0));
+                } catch (const VariantError& e) {
+                    throw UsageError{QString::fromStdString(e.what())};
+                }
             }
         } else if (command == QLatin1String("jobs") || command == QLatin1String("schemes")) {
             if (args.size() > 1) return usage(QStringLiteral("too many arguments"));
@@ -200,9 +128,9 @@ int main(int argc, char** argv) {
         conn.Open();
         DispatchPtr server = conn.AppServer();
         if (command == QLatin1String("call")) {
-            print(toJson(server->invoke(member, CallKind::MethodOrGet, callArgs)));
+            print(variantToJson(server->invoke(member, CallKind::MethodOrGet, callArgs)));
         } else if (command == QLatin1String("get")) {
-            print(toJson(server->invoke(member, CallKind::PropertyGet, callArgs)));
+            print(variantToJson(server->invoke(member, CallKind::PropertyGet, callArgs)));
         } else if (command == QLatin1String("jobs")) {
             const int n = args.isEmpty() ? 50 : args.first().toInt();
             print(records(server->callv(QStringLiteral("AS_GetRecords"), "pvdJobs", n > 0 ? n : 50)));
@@ -211,7 +139,7 @@ int main(int argc, char** argv) {
         } else {
             const Variant job = server->callv(QStringLiteral("GetJob"), args.first());
             QJsonObject rec;
-            for (int f = 0; f < job[0].elementCount(); ++f) rec.insert(job[0][f].toString(), toJson(job[1][f]));
+            for (int f = 0; f < job[0].elementCount(); ++f) rec.insert(job[0][f].toString(), variantToJson(job[1][f]));
             print(rec);
         }
     } catch (const UsageError& e) {

@@ -1,4 +1,4 @@
-#include "erp/client/variantjson.h"
+#include "core/variantjson.h"
 
 #include "core/automation.h"
 #include "core/oledate.h"
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace qlrp::erp {
+namespace qlrp {
 
 namespace {
 
@@ -96,7 +96,12 @@ QJsonValue variantToJson(const Variant& v) {
     case VarType::Int: return double(v.toInt64());
     case VarType::Double: return v.toDouble();
     case VarType::Date:
-        return QJsonObject{{QStringLiteral("date"), oledate::toQDateTime(v.toDate()).toString(Qt::ISODate)}};
+    {
+        // Milliseconds only when there are any, so whole seconds read as people write them.
+        const QDateTime dt = oledate::toQDateTime(v.toDate());
+        return QJsonObject{{QStringLiteral("date"),
+                            dt.toString(dt.time().msec() ? Qt::ISODateWithMs : Qt::ISODate)}};
+    }
     case VarType::String:
     case VarType::AnsiString: return v.toString();
     case VarType::Dispatch: {
@@ -120,4 +125,4 @@ QJsonValue variantToJson(const Variant& v) {
     return QJsonObject{{QStringLiteral("low"), v.lowBound(1)}, {QStringLiteral("items"), items}};
 }
 
-}  // namespace qlrp::erp
+}  // namespace qlrp
