@@ -128,6 +128,11 @@ void EditAttachments::ButtonClicked() {
         Base::SetVisible(visible);                                                   \
         m_parts.FollowVisible(visible);                                              \
     }                                                                                \
+    void Class::Loaded() {                                                           \
+        Base::Loaded();                                                              \
+        if (TLabel* l = m_parts.Label()) l->AdjustBounds();                          \
+        m_parts.Place();                                                             \
+    }                                                                                \
     bool Class::event(QEvent* e) {                                                   \
         const bool r = Base::event(e);                                               \
         if (e->type() == QEvent::ParentChange) m_parts.FollowParent();               \

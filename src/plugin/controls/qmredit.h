@@ -68,6 +68,7 @@ public:                                                                         
     void SetBounds(int left, int top, int width, int height) override;                              \
     void SetEnabled(bool enabled) override;                                                         \
     void SetVisible(bool visible) override;                                                         \
+    void Loaded() override;                                                                         \
                                                                                                     \
 protected:                                                                                          \
     bool event(QEvent* e) override;                                                                 \

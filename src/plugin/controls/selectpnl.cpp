@@ -35,27 +35,30 @@ bool TOrbListView::eventFilter(QObject* watched, QEvent* e) {
     return TListView::eventFilter(watched, e);
 }
 
-int TOrbListView::AnsiLength(const QString& text) {
-    // Column widths are counted in bytes as the ANSI code page stores the text: one per
-    // ASCII character, and for the double-byte code pages of Chinese, Japanese and
-    // Korean two per other character. Counting directly keeps a lookup of thousands of
-    // rows from converting every text.
-    bool ascii = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) return int(text.size());
-    static const QString cp = qlrp::codepage::systemAnsiCodePage();
-    static const bool doubleByte = cp == QLatin1String("936") || cp == QLatin1String("950") ||
-                                   cp == QLatin1String("932") || cp == QLatin1String("949");
-    if (!doubleByte) return qlrp::codepage::byteLength(text, cp.toInt());
+namespace {
+bool doubleByteCodePage() {
+    const QString cp = qlrp::codepage::systemAnsiCodePage();
+    return cp == QLatin1String("936") || cp == QLatin1String("950") || cp == QLatin1String("932") ||
+           cp == QLatin1String("949");
+}
+
+// Column widths are counted in bytes as the ANSI code page stores the text: one per
+// ASCII character; for the double-byte code pages of Chinese, Japanese and Korean two
+// per other character, for the single-byte ones one per character (a character the
+// code page lacks is stored as one "?"). Counting directly keeps a lookup of thousands
+// of rows from converting every text.
+int ansiLength(const QString& text, bool doubleByte) {
     int n = 0;
-    for (QChar c : text) n += c.unicode() < 0x80 ? 1 : 2;
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) ++n;
+        else if (c.isLowSurrogate()) continue;
+        else n += doubleByte ? 2 : 1;
+    }
     return n;
 }
+}  // namespace
+
+int TOrbListView::AnsiLength(const QString& text) { return ansiLength(text, doubleByteCodePage()); }
 
 bool TOrbListView::sameCaption(TListItem* a, TListItem* b) const {
     if (m_checkDuplicate == cd_CheckCase) return a->GetCaption() == b->GetCaption();
@@ -82,17 +85,18 @@ void TOrbListView::SortRows() {
 void TOrbListView::resync() {
     // Rebuilds what AddListItem keeps between calls from the rows as they are.
     TListItems* items = Items();
+    const bool db = doubleByteCodePage();
     TListColumns* cols = Columns();
     m_maxSubItems = 0;
     for (int i = 0; i < items->Count(); ++i) m_maxSubItems = std::max(m_maxSubItems, items->Item(i)->SubItems()->Count());
     m_maxLength.clear();
-    for (int c = 0; c < cols->Count(); ++c) m_maxLength.append(AnsiLength(cols->Column(c)->GetCaption()));
+    for (int c = 0; c < cols->Count(); ++c) m_maxLength.append(ansiLength(cols->Column(c)->GetCaption(), db));
     for (int i = 0; i < items->Count(); ++i) {
         TListItem* it = items->Item(i);
-        if (!m_maxLength.isEmpty()) m_maxLength[0] = std::max(m_maxLength[0], AnsiLength(it->GetCaption()));
+        if (!m_maxLength.isEmpty()) m_maxLength[0] = std::max(m_maxLength[0], ansiLength(it->GetCaption(), db));
         const int subs = it->SubItems()->Count();
         for (int s = 0; s < subs && s + 1 < m_maxLength.size(); ++s)
-            m_maxLength[s + 1] = std::max(m_maxLength[s + 1], AnsiLength(it->SubItems()->Strings(s)));
+            m_maxLength[s + 1] = std::max(m_maxLength[s + 1], ansiLength(it->SubItems()->Strings(s), db));
     }
     m_appliedWidth.clear();
     m_clean = false;
@@ -150,8 +154,15 @@ bool TOrbListView::AddListItem(const QStringList& values) {
         QStringList sub = values.mid(1);
         while (sub.size() < m_maxSubItems) sub.append(QString());
 
-        for (int c = 0; c < n && c < m_maxLength.size(); ++c)
-            m_maxLength[c] = std::max(m_maxLength.at(c), AnsiLength(values.at(c)));
+        const bool doubleByte = doubleByteCodePage();
+        bool grown = m_appliedWidth.size() < cols->Count();
+        for (int c = 0; c < n && c < m_maxLength.size(); ++c) {
+            const int len = ansiLength(values.at(c), doubleByte);
+            if (len > m_maxLength.at(c)) {
+                m_maxLength[c] = len;
+                grown = true;
+            }
+        }
 
         // Where the row goes: at the end, or at its place in a sorted list (after its
         // equals, as a stable sort leaves it).
@@ -187,7 +198,8 @@ bool TOrbListView::AddListItem(const QStringList& values) {
                 m_knownRows = items->Count();
             }
         }
-        if (m_columnsAutoSize) applyWidths(false);
+        // Widths only grow while rows are added; an unchanged longest text leaves them.
+        if (m_columnsAutoSize && grown) applyWidths(false);
         return true;
     } catch (...) {
         return false;
@@ -199,6 +211,7 @@ bool TOrbListView::AddListItem(const QStringList& values) {
 namespace {
 constexpr int kBevelWidth = 1;
 
+// The height of a line of text in the control's font, as the caption is drawn.
 int textHeight(const QWidget* w) { return QFontMetrics(w->font()).height(); }
 
 // The ordering of bounds compares texts as the ANSI code page stores them, byte by byte.
@@ -540,7 +553,7 @@ void TSelectPanel::SetUserChoice(bool v) {
 void TSelectPanel::measureTypeCheckBox() {
     const QFontMetrics fm(m_typeCheckBox->font());
     m_typeCheckBox->SetBounds(m_typeCheckBox->GetLeft(), m_typeCheckBox->GetTop(),
-                              fm.horizontalAdvance(m_typeCheckBox->GetCaption()) + 24, fm.height() + 2);
+                              fm.horizontalAdvance(m_typeCheckBox->GetCaption()) + 24, textHeight(m_typeCheckBox) + 2);
 }
 
 void TSelectPanel::Arrange() { layoutFor(m_style); }
@@ -568,7 +581,7 @@ void TSelectPanel::layoutFor(TSelectStyle style) {
     } else {
         m_typeCheckBox->SetBounds(16, captionH + 1, m_typeCheckBox->GetWidth(), m_typeCheckBox->GetHeight());
         m_typeCheckBox->raise();
-        const int top = m_typeCheckBox->GetTop() + QFontMetrics(m_typeCheckBox->font()).height() + 2;
+        const int top = m_typeCheckBox->GetTop() + textHeight(m_typeCheckBox) + 2;
         const QRect r(2, top, GetWidth() - 2 - 2, GetHeight() - top - 2);
         TPanel* front = m_typeCheckBox->GetChecked() ? m_rangePanel : m_listPanel;
         TPanel* back = front == m_rangePanel ? m_listPanel : m_rangePanel;
