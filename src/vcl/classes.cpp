@@ -100,7 +100,11 @@ void Component::DestroyComponents() {
     while (!m_components.isEmpty()) {
         QPointer<QObject> last = m_components.takeLast();
         if (!last) continue;
-        if (Component* c = AsComponent(last.data())) c->m_owner = nullptr;
+        if (Component* c = AsComponent(last.data())) {
+            c->BeforeDestruction();
+            if (!last) continue;
+            c->m_owner = nullptr;
+        }
         delete last.data();
     }
 }

@@ -122,6 +122,9 @@ public:
     bool IsLoading() const { return m_loading; }
     void SetLoading(bool loading) { m_loading = loading; }
     virtual void Loaded() {}
+    // Runs before an owner destroys the component, while all of it still exists (a form
+    // fires OnDestroy here).
+    virtual void BeforeDestruction() {}
     bool IsDestroying() const { return m_destroying; }
     // Places the component in the one a description nests it in (a control in its
     // parent, a sheet in its page control, a menu item in its menu); false when it

@@ -55,9 +55,6 @@ Control::Control(QWidget* self, QObject* owner) : Component(self, owner), m_widg
     EnsureEventHub();
     m_font = new TFont(self);
     QObject::connect(m_font, &TFont::Changed, self, [this] { onFontChanged(); });
-    // Controls exist before they have a parent; a parentless widget is a window of its
-    // own and must not appear until it is placed.
-    m_widget->setAttribute(Qt::WA_DontShowOnScreen, false);
 }
 
 Control::~Control() {

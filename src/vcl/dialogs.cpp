@@ -144,7 +144,7 @@ int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons,
     dlg->SetHelpContext(helpContext);
     QPointer<TMessageForm> guard(dlg);
     const int result = dlg->ShowModal();
-    delete guard.data();
+    if (guard) guard->Free();
     return result;
 }
 

@@ -427,8 +427,12 @@ private:
 }  // namespace
 
 void EnsureEventHub() {
-    static EventHub* hub = nullptr;
-    if (!hub && qApp) hub = new EventHub;
+    // One hub per application object; it goes with it.
+    static QPointer<EventHub> hub;
+    if (!hub && qApp) {
+        hub = new EventHub;
+        hub->setParent(qApp);
+    }
 }
 
 }  // namespace qlrp::vcl
@@ -684,6 +688,11 @@ void TForm::Close() {
 void TForm::Release() {
     hide();
     deleteLater();
+}
+
+void TForm::Free() {
+    DoDestroy();
+    delete this;
 }
 
 qintptr TForm::Handle() { return WindowHandle(this); }

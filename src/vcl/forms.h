@@ -119,6 +119,11 @@ public:
     // Frees the form once the event loop runs again (the original posted itself a
     // release message), so a handler of the form can still finish.
     void Release();
+    // Frees the form now: OnDestroy first, while the whole form still exists. Forms are
+    // freed this way, by Release, by closing with caFree or by their owner; a plain
+    // delete fires OnDestroy only after the descendant's parts are gone.
+    void Free();
+    void BeforeDestruction() override { DoDestroy(); }
     // The number that stands for this window where a handle is passed around.
     qintptr Handle();
 

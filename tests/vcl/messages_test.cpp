@@ -89,3 +89,36 @@ TEST(Messages, WindowHandles) {
     EXPECT_EQ(FindWindowByHandle(h), nullptr);
     EXPECT_EQ(FindWindowByHandle(0), nullptr);
 }
+
+namespace {
+// A form whose part of its own is gone once its destructor ran.
+class PartForm : public TForm {
+public:
+    explicit PartForm(QObject* owner, bool* alive) : TForm(owner), part{alive} { *alive = true; }
+    struct Part {
+        bool* alive;
+        ~Part() { *alive = false; }
+    } part;
+};
+}  // namespace
+
+// OnDestroy runs while the whole form exists, whether its owner frees it, it frees
+// itself or it is released.
+TEST(Messages, OnDestroySeesTheWholeForm) {
+    bool alive = false;
+    QList<bool> seen;
+    auto watch = [&](TForm* f) {
+        f->SetOnDestroy(Method([&](QObject*, VariantList&) { seen << alive; }));
+    };
+    auto* owner = new TForm;
+    watch(new PartForm(owner, &alive));
+    delete owner;
+    auto* self = new PartForm(nullptr, &alive);
+    watch(self);
+    self->Free();
+    auto* released = new PartForm(nullptr, &alive);
+    watch(released);
+    released->Release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(seen, (QList<bool>{true, true, true}));
+}
