@@ -107,6 +107,8 @@ public:
     void endInsert() { endInsertRows(); }
     void beginRemove(int row) { beginRemoveRows({}, row, row); }
     void endRemove() { endRemoveRows(); }
+    bool beginMove(int from, int to) { return beginMoveRows({}, from, from, {}, to > from ? to + 1 : to); }
+    void endMove() { endMoveRows(); }
     void beginReset() { beginResetModel(); }
     void endReset() { endResetModel(); }
 
@@ -196,7 +198,7 @@ void TListItem::SetCaption(const QString& c) {
     m_caption = c;
     if (m_owner) {
         m_owner->ItemChanged(this, ctText);
-        m_owner->ResortIfNeeded();
+        if (m_owner) m_owner->Reposition(this);
     }
 }
 
@@ -643,6 +645,33 @@ void TListView::SortByColumn(int column, bool ascending) {
         if (r == 0 && column != 0) r = QString::localeAwareCompare(a->GetCaption().toLower(), b->GetCaption().toLower());
         return ascending ? r : -r;
     });
+}
+
+void TListView::Reposition(TListItem* item) {
+    if (m_sorting || IsUpdating() || !m_items || !item || item->m_owner != this) return;
+    if (m_sortType != stText && m_sortType != stBoth) return;
+    // The others are in order already: one binary search puts this one among them,
+    // after those that compare equal.
+    QList<TListItem*>& list = m_items->m_items;
+    const int from = int(list.indexOf(item));
+    if (from < 0) return;
+    const int others = int(list.size()) - 1;
+    auto other = [&](int k) { return list.at(k < from ? k : k + 1); };
+    int lo = 0;
+    int hi = others;
+    m_sorting = true;
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (CompareItems(item, other(mid)) < 0) hi = mid;
+        else lo = mid + 1;
+    }
+    m_sorting = false;
+    const int to = lo;
+    if (to == from || !m_items) return;
+    if (m_model->beginMove(from, to)) {
+        list.move(from, to);
+        m_model->endMove();
+    }
 }
 
 void TListView::ResortIfNeeded() {

@@ -308,6 +308,8 @@ public:
     void ItemRemoved();
     bool IsUpdating() const;
     void ResortIfNeeded();
+    // Moves one item whose caption changed to its place in a sorted list.
+    void Reposition(TListItem* item);
     int CompareItems(TListItem* a, TListItem* b);
 
 protected:
