@@ -9,18 +9,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
-
 namespace {
 
 constexpr int kRows = 10000;
 
 void ensureApplication() {
-    static std::unique_ptr<QApplication> app;
     static int argc = 1;
     static char name[] = "qlrp_bench";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) app = std::make_unique<QApplication>(argc, argv);
+    // Never destroyed: at exit Qt's own globals may be gone before a static would be.
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
 const QList<QStringList>& sampleRows() {
