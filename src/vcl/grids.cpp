@@ -20,7 +20,7 @@ constexpr int kMaxRows = 1000000;
 // pick-list cells, a line edit otherwise. Check cells have no editor.
 class GridDelegate : public QStyledItemDelegate {
 public:
-    explicit GridDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit GridDelegate(TDrawGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const int col = index.column();
@@ -47,7 +47,7 @@ public:
             layout->addWidget(edit);
             layout->addWidget(button);
             w->setFocusProxy(edit);
-            QPointer<TStringGrid> grid(m_grid);
+            QPointer<TDrawGrid> grid(m_grid);
             QObject::connect(button, &QToolButton::clicked, w, [grid, col, row] {
                 if (grid) grid->EditButtonClicked(col, row);
             });
@@ -95,12 +95,12 @@ protected:
     }
 
 private:
-    TStringGrid* m_grid;
+    TDrawGrid* m_grid;
 };
 
 }  // namespace
 
-TStringGrid::TStringGrid(QObject* owner) : QTableWidget(nullptr), WinControl(this, owner) {
+TDrawGrid::TDrawGrid(QObject* owner) : QTableWidget(nullptr), WinControl(this, owner) {
     SetTabStop(true);
     SetColor(clWindow);
     setGeometry(0, 0, 320, 120);
@@ -136,7 +136,7 @@ TStringGrid::TStringGrid(QObject* owner) : QTableWidget(nullptr), WinControl(thi
     });
 }
 
-QTableWidgetItem* TStringGrid::cell(int col, int row, bool create) {
+QTableWidgetItem* TDrawGrid::cell(int col, int row, bool create) {
     if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return nullptr;
     QTableWidgetItem* it = item(row, col);
     if (!it && create) {
@@ -146,78 +146,78 @@ QTableWidgetItem* TStringGrid::cell(int col, int row, bool create) {
     return it;
 }
 
-QString TStringGrid::Cells(int col, int row) const {
+QString TDrawGrid::Cells(int col, int row) const {
     if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return {};
     const QTableWidgetItem* it = item(row, col);
     return it ? it->text() : QString();
 }
 
-void TStringGrid::SetCells(int col, int row, const QString& text) {
+void TDrawGrid::SetCells(int col, int row, const QString& text) {
     if (QTableWidgetItem* it = cell(col, row, true)) it->setText(text);
 }
 
-QStringList TStringGrid::Cols(int col) const {
+QStringList TDrawGrid::Cols(int col) const {
     QStringList out;
     for (int r = 0; r < rowCount(); ++r) out.append(Cells(col, r));
     return out;
 }
 
-QStringList TStringGrid::Rows(int row) const {
+QStringList TDrawGrid::Rows(int row) const {
     QStringList out;
     for (int c = 0; c < columnCount(); ++c) out.append(Cells(c, row));
     return out;
 }
 
-void TStringGrid::SetColCount(int n) {
+void TDrawGrid::SetColCount(int n) {
     n = std::clamp(n, std::max(1, m_fixedCols + 1), kMaxCols);
     setColumnCount(n);
     styleFixedCells();
 }
 
-void TStringGrid::SetRowCount(int n) {
+void TDrawGrid::SetRowCount(int n) {
     n = std::clamp(n, std::max(1, m_fixedRows + 1), kMaxRows);
     setRowCount(n);
     styleFixedCells();
 }
 
-void TStringGrid::SetFixedCols(int n) {
+void TDrawGrid::SetFixedCols(int n) {
     m_fixedCols = std::clamp(n, 0, std::max(0, columnCount() - 1));
     styleFixedCells();
 }
 
-void TStringGrid::SetFixedRows(int n) {
+void TDrawGrid::SetFixedRows(int n) {
     m_fixedRows = std::clamp(n, 0, std::max(0, rowCount() - 1));
     styleFixedCells();
 }
 
-void TStringGrid::SetDefaultColWidth(int w) {
+void TDrawGrid::SetDefaultColWidth(int w) {
     m_defaultColWidth = std::clamp(w, 0, 10000);
     horizontalHeader()->setMinimumSectionSize(0);
     horizontalHeader()->setDefaultSectionSize(m_defaultColWidth);
     for (int c = 0; c < std::min(columnCount(), 1000); ++c) setColumnWidth(c, m_defaultColWidth);
 }
 
-void TStringGrid::SetDefaultRowHeight(int h) {
+void TDrawGrid::SetDefaultRowHeight(int h) {
     m_defaultRowHeight = std::clamp(h, 1, 10000);
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setDefaultSectionSize(m_defaultRowHeight);
     for (int r = 0; r < std::min(rowCount(), 1000); ++r) setRowHeight(r, m_defaultRowHeight);
 }
 
-void TStringGrid::SetColWidths(int col, int width) {
+void TDrawGrid::SetColWidths(int col, int width) {
     if (col >= 0 && col < columnCount()) setColumnWidth(col, std::clamp(width, 0, 10000));
 }
 
-void TStringGrid::SetRowHeights(int row, int height) {
+void TDrawGrid::SetRowHeights(int row, int height) {
     if (row >= 0 && row < rowCount()) setRowHeight(row, std::clamp(height, 1, 10000));
 }
 
-void TStringGrid::SetOptions(TGridOptions o) {
+void TDrawGrid::SetOptions(TGridOptions o) {
     m_options = o;
     applyOptions();
 }
 
-void TStringGrid::applyOptions() {
+void TDrawGrid::applyOptions() {
     setEditTriggers(m_options.testFlag(goEditing)
                         ? QAbstractItemView::EditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                                           QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked)
@@ -227,80 +227,80 @@ void TStringGrid::applyOptions() {
     setTabKeyNavigation(m_options.testFlag(goTabs));
 }
 
-void TStringGrid::SetFixedColor(TColor c) {
+void TDrawGrid::SetFixedColor(TColor c) {
     m_fixedColor = c;
     styleFixedCells();
 }
 
-void TStringGrid::SetScrollBars(TScrollStyle s) {
+void TDrawGrid::SetScrollBars(TScrollStyle s) {
     m_scrollBars = s;
     setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
-void TStringGrid::styleFixedCells() {
+void TDrawGrid::styleFixedCells() {
     // Fixed cells look like headers through the delegate, refuse editing in edit() and
     // selection in selectionCommand(); only cells that hold something have items, so a
     // grid of many rows costs nothing here.
     viewport()->update();
 }
 
-QItemSelectionModel::SelectionFlags TStringGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
+QItemSelectionModel::SelectionFlags TDrawGrid::selectionCommand(const QModelIndex& index, const QEvent* event) const {
     if (index.isValid() && IsFixed(index.column(), index.row())) return QItemSelectionModel::NoUpdate;
     return QTableWidget::selectionCommand(index, event);
 }
 
-bool TStringGrid::IsFixed(int col, int row) const { return row < m_fixedRows || col < m_fixedCols; }
+bool TDrawGrid::IsFixed(int col, int row) const { return row < m_fixedRows || col < m_fixedCols; }
 
-bool TStringGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+bool TDrawGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     if (index.isValid() && (IsFixed(index.column(), index.row()) || ColumnKind(index.column()) == ckCheckBox)) return false;
     return QTableWidget::edit(index, trigger, event);
 }
 
-void TStringGrid::SetCol(int c) { SelectCell(c, GetRow()); }
-void TStringGrid::SetRow(int r) { SelectCell(GetCol(), r); }
+void TDrawGrid::SetCol(int c) { SelectCell(c, GetRow()); }
+void TDrawGrid::SetRow(int r) { SelectCell(GetCol(), r); }
 
-bool TStringGrid::SelectCell(int col, int row) {
+bool TDrawGrid::SelectCell(int col, int row) {
     if (col < m_fixedCols || row < m_fixedRows || col >= columnCount() || row >= rowCount()) return false;
     setCurrentCell(row, col);
     return currentRow() == row && currentColumn() == col;
 }
 
-void TStringGrid::SetColumnKind(int col, TCellKind kind) {
+void TDrawGrid::SetColumnKind(int col, TCellKind kind) {
     if (col < 0 || col >= kMaxCols) return;
     m_kinds.insert(col, kind);
     viewport()->update();
 }
 
-bool TStringGrid::CellChecked(int col, int row) const {
+bool TDrawGrid::CellChecked(int col, int row) const {
     if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return false;
     const QTableWidgetItem* it = item(row, col);
     return it && it->data(Qt::CheckStateRole).toInt() == Qt::Checked;
 }
 
-void TStringGrid::SetCellChecked(int col, int row, bool checked) {
+void TDrawGrid::SetCellChecked(int col, int row, bool checked) {
     if (QTableWidgetItem* it = cell(col, row, true)) {
         it->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
     }
 }
 
-void TStringGrid::ToggleCheck(int col, int row) {
+void TDrawGrid::ToggleCheck(int col, int row) {
     if (row < m_fixedRows || col < m_fixedCols || ColumnKind(col) != ckCheckBox) return;
     SetCellChecked(col, row, !CellChecked(col, row));
     VariantList p{col, row};
     Guarded([&] { Fire("OnCheckClick", p); });
 }
 
-void TStringGrid::EditButtonClicked(int col, int row) {
+void TDrawGrid::EditButtonClicked(int col, int row) {
     VariantList p{col, row};
     Guarded([&] { Fire("OnEditButtonClick", p); });
 }
 
-bool TStringGrid::WantsSpecialKey(int vk, TShiftState) const {
+bool TDrawGrid::WantsSpecialKey(int vk, TShiftState) const {
     return vk == VK_TAB && m_options.testFlag(goTabs);
 }
 
-void TStringGrid::keyPressEvent(QKeyEvent* e) {
+void TDrawGrid::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Space && ColumnKind(currentColumn()) == ckCheckBox) {
         ToggleCheck(currentColumn(), currentRow());
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The string grid: a table of texts whose first rows and columns can be fixed (headers).
+// String grids: a table of texts whose first rows and columns can be fixed (headers).
 // Each column holds one kind of cell: plain text, text with a button in the cell, a
 // text picked from a list, or a check box.
 
@@ -8,7 +8,9 @@
 
 #include <QTableWidget>
 
-class TStringGrid : public QTableWidget, public qlrp::vcl::WinControl {
+// The grid with the cell texts; TStringGrid adds nothing but its name, as the string
+// grid of the original is a draw grid with texts.
+class TDrawGrid : public QTableWidget, public qlrp::vcl::WinControl {
     Q_OBJECT
     VCL_WINCONTROL_PROPERTIES
     Q_PROPERTY(int ColCount READ GetColCount WRITE SetColCount)
@@ -28,7 +30,7 @@ class TStringGrid : public QTableWidget, public qlrp::vcl::WinControl {
     VCL_EVENT(OnEditButtonClick)
     VCL_EVENT(OnCheckClick)
 public:
-    explicit TStringGrid(QObject* owner = nullptr);
+    explicit TDrawGrid(QObject* owner = nullptr);
 
     // Column and row counts are kept above the fixed ones and below sane limits.
     int GetColCount() const { return columnCount(); }
@@ -105,4 +107,10 @@ private:
     QHash<int, qlrp::vcl::TCellKind> m_kinds;
     QHash<int, QStringList> m_pickLists;
     bool m_moving = false;
+};
+
+class TStringGrid : public TDrawGrid {
+    Q_OBJECT
+public:
+    explicit TStringGrid(QObject* owner = nullptr) : TDrawGrid(owner) {}
 };

@@ -36,6 +36,7 @@ void RegisterStockClasses() {
     RegisterClass<TToolBar>();
     RegisterClass<TToolButton>();
     RegisterClass<TSpinEdit>();
+    RegisterClass<TDrawGrid>();
     RegisterClass<TStringGrid>();
     RegisterClass<TImageList>();
     RegisterClass<TPopupMenu>();
