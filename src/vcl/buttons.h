@@ -31,7 +31,7 @@ public:
     QObject* GetGlyph() const { return m_glyph; }
     // Copies the bitmap and takes its image count from its shape.
     void SetGlyph(QObject* bitmap);
-    qlrp::vcl::TBitmap* Glyph() const { return m_glyph; }
+    TBitmap* Glyph() const { return m_glyph; }
     int GetNumGlyphs() const { return m_numGlyphs; }
     void SetNumGlyphs(int n);
     qlrp::vcl::TBitBtnKind GetKind() const { return m_kind; }
@@ -48,7 +48,7 @@ public:
 
 private:
     void updateIcon();
-    qlrp::vcl::TBitmap* m_glyph;
+    TBitmap* m_glyph;
     int m_numGlyphs = 1;
     qlrp::vcl::TBitBtnKind m_kind = qlrp::vcl::bkCustom;
     qlrp::vcl::TButtonLayout m_layout = qlrp::vcl::blGlyphLeft;
@@ -77,7 +77,7 @@ public:
     void SetCaption(const QString& c);
     QObject* GetGlyph() const { return m_glyph; }
     void SetGlyph(QObject* bitmap);
-    qlrp::vcl::TBitmap* Glyph() const { return m_glyph; }
+    TBitmap* Glyph() const { return m_glyph; }
     int GetNumGlyphs() const { return m_numGlyphs; }
     void SetNumGlyphs(int n);
     bool GetFlat() const { return autoRaise(); }
@@ -106,7 +106,7 @@ protected:
 private:
     void updateLook();
     QString m_caption;
-    qlrp::vcl::TBitmap* m_glyph;
+    TBitmap* m_glyph;
     int m_numGlyphs = 1;
     int m_groupIndex = 0;
     bool m_down = false;

@@ -242,6 +242,8 @@ QObject* VariantObject(const Variant& value) {
     return d ? d->object.data() : nullptr;
 }
 
+}  // namespace qlrp::vcl
+
 // ---- TPersistent, TStrings ---------------------------------------------------------------
 
 bool TPersistent::Assign(const QObject*) { return false; }
@@ -576,6 +578,8 @@ void TCollection::EndUpdate() {
 void TCollection::ItemChanged(TCollectionItem* item) {
     if (m_updateCount == 0) emit Changed(item);
 }
+
+namespace qlrp::vcl {
 
 // ---- Class registry ---------------------------------------------------------------------
 

@@ -164,7 +164,11 @@ QObject* RootOwner(const QObject* object);
 Variant ObjectVariant(QObject* object);
 QObject* VariantObject(const Variant& value);
 
+}  // namespace qlrp::vcl
+
 // ---- Persistent objects --------------------------------------------------------------
+// Like the components, these keep their original class names (className() gives
+// "TStrings", "TFont"), as code that asks for a string list or a font by class expects.
 
 class TPersistent : public QObject {
     Q_OBJECT
@@ -326,6 +330,8 @@ private:
     QList<TCollectionItem*> m_items;
     int m_updateCount = 0;
 };
+
+namespace qlrp::vcl {
 
 // ---- Class registry ---------------------------------------------------------------------
 // Form descriptions create components by class name ("TEdit" -> a new TEdit owned by the

@@ -22,7 +22,7 @@ class ListViewModel;
 
 // ---- List view ------------------------------------------------------------------------------
 
-class TListColumn : public qlrp::vcl::TCollectionItem {
+class TListColumn : public TCollectionItem {
     Q_OBJECT
     Q_PROPERTY(QString Caption READ GetCaption WRITE SetCaption)
     Q_PROPERTY(int Width READ GetWidth WRITE SetWidth)
@@ -37,7 +37,7 @@ public:
     static constexpr int ColumnTextWidth = -1;
     static constexpr int ColumnHeaderWidth = -2;
 
-    explicit TListColumn(qlrp::vcl::TCollection* columns);
+    explicit TListColumn(TCollection* columns);
 
     QString GetCaption() const { return m_caption; }
     void SetCaption(const QString& c);
@@ -70,7 +70,7 @@ private:
     int m_tag = 0;
 };
 
-class TListColumns : public qlrp::vcl::TCollection {
+class TListColumns : public TCollection {
     Q_OBJECT
 public:
     explicit TListColumns(TListView* owner);
@@ -79,7 +79,7 @@ public:
     TListView* Owner() const { return m_owner; }
 
 protected:
-    qlrp::vcl::TCollectionItem* CreateItem() override { return new TListColumn(this); }
+    TCollectionItem* CreateItem() override { return new TListColumn(this); }
 
 private:
     TListView* m_owner;
@@ -102,7 +102,7 @@ public:
     void SetCaption(const QString& c);
     QObject* GetSubItems() const;
     void SetSubItems(QObject* strings);
-    qlrp::vcl::TStrings* SubItems() const { return m_subItems; }
+    TStrings* SubItems() const { return m_subItems; }
     int GetImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int i);
     int GetStateIndex() const { return m_stateIndex; }
@@ -125,7 +125,7 @@ private:
     friend class TListItems;
     TListView* m_owner;
     QString m_caption;
-    qlrp::vcl::TStrings* m_subItems;
+    TStrings* m_subItems;
     int m_imageIndex = -1;
     int m_stateIndex = -1;
     bool m_checked = false;
@@ -133,7 +133,7 @@ private:
     void* m_data = nullptr;
 };
 
-class TListItems : public qlrp::vcl::TPersistent {
+class TListItems : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(int Count READ Count)
 public:
@@ -162,7 +162,7 @@ private:
     int m_updateCount = 0;
 };
 
-class TIconOptions : public qlrp::vcl::TPersistent {
+class TIconOptions : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(qlrp::vcl::TIconArrangement Arrangement READ GetArrangement WRITE SetArrangement)
     Q_PROPERTY(bool AutoArrange READ GetAutoArrange WRITE SetAutoArrange)

@@ -53,6 +53,10 @@ TColor QColorToColor(const QColor& color) {
     return TColor(color.red() | (color.green() << 8) | (color.blue() << 16));
 }
 
+}  // namespace qlrp::vcl
+
+using namespace qlrp::vcl;
+
 // ---- TFont ------------------------------------------------------------------------------
 
 TFont::TFont(QObject* parent)
@@ -213,6 +217,8 @@ bool TBitmap::LoadFromStreamData(const QByteArray& data) {
     return !m_image.isNull();
 }
 
+namespace qlrp::vcl {
+
 QPixmap MaskedPixmap(const QImage& image, const QColor& transparent) {
     if (image.isNull()) return {};
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
@@ -227,6 +233,8 @@ QPixmap MaskedPixmap(const QImage& image, const QColor& transparent) {
     }
     return QPixmap::fromImage(out);
 }
+
+}  // namespace qlrp::vcl
 
 QPixmap TBitmap::ToMaskedPixmap() const {
     if (!m_transparent) return QPixmap::fromImage(m_image);
@@ -247,5 +255,3 @@ bool TBitmap::Assign(const QObject* source) {
     Changed();
     return true;
 }
-
-}  // namespace qlrp::vcl

@@ -20,6 +20,8 @@ inline constexpr int kPixelsPerInch = 96;
 QColor ColorToQColor(TColor color);
 TColor QColorToColor(const QColor& color);
 
+}  // namespace qlrp::vcl
+
 class TFont : public TPersistent {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name WRITE SetName)
@@ -34,8 +36,8 @@ public:
 
     QString Name() const { return m_name; }
     void SetName(const QString& name);
-    TColor Color() const { return m_color; }
-    void SetColor(TColor color);
+    qlrp::vcl::TColor Color() const { return m_color; }
+    void SetColor(qlrp::vcl::TColor color);
     int Charset() const { return m_charset; }
     void SetCharset(int charset);
     // Negative: the character height in pixels; positive: the cell height.
@@ -44,13 +46,13 @@ public:
     // In points at 96 pixels per inch; setting it sets Height.
     int Size() const;
     void SetSize(int size);
-    TFontStyles Style() const { return m_style; }
-    void SetStyle(TFontStyles style);
-    TFontPitch Pitch() const { return m_pitch; }
-    void SetPitch(TFontPitch pitch);
+    qlrp::vcl::TFontStyles Style() const { return m_style; }
+    void SetStyle(qlrp::vcl::TFontStyles style);
+    qlrp::vcl::TFontPitch Pitch() const { return m_pitch; }
+    void SetPitch(qlrp::vcl::TFontPitch pitch);
 
     QFont ToQFont() const;
-    QColor ToQColor() const { return ColorToQColor(m_color); }
+    QColor ToQColor() const { return qlrp::vcl::ColorToQColor(m_color); }
     bool Assign(const QObject* source) override;
     bool Equals(const TFont& other) const;
 
@@ -60,11 +62,11 @@ signals:
 private:
     void changed();
     QString m_name;
-    TColor m_color;
+    qlrp::vcl::TColor m_color;
     int m_charset;
     int m_height;
-    TFontStyles m_style;
-    TFontPitch m_pitch = fpDefault;
+    qlrp::vcl::TFontStyles m_style;
+    qlrp::vcl::TFontPitch m_pitch = qlrp::vcl::fpDefault;
 };
 
 // A bitmap: an image with a transparent colour, as button glyphs and image lists hold
@@ -85,8 +87,8 @@ public:
     void SetHeight(int height);
     bool Empty() const { return m_image.isNull(); }
     // The colour drawn as transparent: the one set, else the bottom-left pixel's.
-    TColor TransparentColor() const;
-    void SetTransparentColor(TColor color);
+    qlrp::vcl::TColor TransparentColor() const;
+    void SetTransparentColor(qlrp::vcl::TColor color);
     bool Transparent() const { return m_transparent; }
     void SetTransparent(bool value);
 
@@ -109,9 +111,11 @@ signals:
 
 private:
     QImage m_image;
-    TColor m_transparentColor = clDefault;
+    qlrp::vcl::TColor m_transparentColor = qlrp::vcl::clDefault;
     bool m_transparent = true;
 };
+
+namespace qlrp::vcl {
 
 // `image` with every pixel of colour `transparent` made transparent.
 QPixmap MaskedPixmap(const QImage& image, const QColor& transparent);

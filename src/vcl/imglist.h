@@ -39,17 +39,17 @@ public:
     // white pixels of the mask, when one is given, become transparent. Returns the index
     // of the first image added, or -1 for an empty bitmap.
     int Add(const QImage& image, const QImage& mask = QImage());
-    int Add(const qlrp::vcl::TBitmap* image, const qlrp::vcl::TBitmap* mask = nullptr);
+    int Add(const TBitmap* image, const TBitmap* mask = nullptr);
     // The same, with every pixel of `maskColor` transparent.
     int AddMasked(const QImage& image, qlrp::vcl::TColor maskColor);
-    int AddMasked(const qlrp::vcl::TBitmap* image, qlrp::vcl::TColor maskColor);
+    int AddMasked(const TBitmap* image, qlrp::vcl::TColor maskColor);
     bool Replace(int index, const QImage& image);
     bool Delete(int index);
     void Clear();
     // Image `index`, or a null pixmap outside the list.
     QPixmap GetPixmap(int index) const;
     // Copies image `index` into `bitmap` (on the background colour); false outside the list.
-    bool GetBitmap(int index, qlrp::vcl::TBitmap* bitmap) const;
+    bool GetBitmap(int index, TBitmap* bitmap) const;
 
 signals:
     void Change();

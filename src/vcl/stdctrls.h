@@ -156,7 +156,7 @@ public:
 
     QObject* GetLines() const;
     void SetLines(QObject* lines);
-    qlrp::vcl::TStrings* Lines() const { return m_lines; }
+    TStrings* Lines() const { return m_lines; }
     qlrp::vcl::TAlignment GetAlignment() const { return m_alignment; }
     void SetAlignment(qlrp::vcl::TAlignment a) { m_alignment = a; }
     int GetMaxLength() const { return m_maxLength; }
@@ -189,7 +189,7 @@ protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
 
 private:
-    qlrp::vcl::TStrings* m_lines;
+    TStrings* m_lines;
     qlrp::vcl::TAlignment m_alignment = qlrp::vcl::taLeftJustify;
     int m_maxLength = 0;
     qlrp::vcl::TScrollStyle m_scrollBars = qlrp::vcl::ssNone;
@@ -223,7 +223,7 @@ public:
     void SetStyle(qlrp::vcl::TComboBoxStyle style);
     QObject* GetItems() const;
     void SetItems(QObject* items);
-    qlrp::vcl::TStrings* Items() const { return m_items; }
+    TStrings* Items() const { return m_items; }
     int GetItemIndex() const { return currentIndex(); }
     // An index outside the items selects nothing (-1).
     void SetItemIndex(int index);
@@ -253,7 +253,7 @@ protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
 
 private:
-    qlrp::vcl::TStrings* m_items;
+    TStrings* m_items;
     qlrp::vcl::TComboBoxStyle m_style = qlrp::vcl::csDropDown;
     int m_maxLength = 0;
     int m_itemHeight = 13;

@@ -45,6 +45,11 @@ TEST(Components, ClassNamesAreTheOriginalOnes) {
         EXPECT_EQ(FindClass(QString::fromLatin1(name)), o->metaObject()) << name;
     }
     EXPECT_STREQ(form.metaObject()->className(), "TForm");
+    // The objects behind class properties keep their names too.
+    auto* memo = qobject_cast<TMemo*>(objects[3].first);
+    EXPECT_STREQ(memo->Font()->metaObject()->className(), "TFont");
+    EXPECT_TRUE(memo->Lines()->inherits("TStrings"));
+    EXPECT_STREQ(qobject_cast<TListView*>(objects[13].first)->Columns()->metaObject()->className(), "TListColumns");
     EXPECT_EQ(FindClass(QStringLiteral("tedit")), &TEdit::staticMetaObject);
     EXPECT_EQ(FindClass(QStringLiteral("TNoSuchThing")), nullptr);
 }
