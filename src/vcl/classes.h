@@ -333,6 +333,14 @@ private:
 
 namespace qlrp::vcl {
 
+// The persistent classes live outside the namespace for their class names; code of the
+// layer's users may still name them through it.
+using ::TCollection;
+using ::TCollectionItem;
+using ::TPersistent;
+using ::TStringList;
+using ::TStrings;
+
 // ---- Class registry ---------------------------------------------------------------------
 // Form descriptions create components by class name ("TEdit" -> a new TEdit owned by the
 // form). Stock classes are registered by the layer itself; other libraries register

@@ -148,7 +148,9 @@ public:
     TListItem* Insert(int index);
     bool Delete(int index);
     void Clear();
-    int IndexOf(const TListItem* item) const { return int(m_items.indexOf(const_cast<TListItem*>(item))); }
+    // From the end: the item asked about is nearly always one just added or changed, and
+    // a multi-select lookup adds thousands of rows one by one.
+    int IndexOf(const TListItem* item) const { return int(m_items.lastIndexOf(const_cast<TListItem*>(item))); }
     void BeginUpdate();
     void EndUpdate();
     bool Assign(const QObject* source) override;

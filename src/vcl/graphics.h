@@ -117,6 +117,9 @@ private:
 
 namespace qlrp::vcl {
 
+using ::TBitmap;
+using ::TFont;
+
 // `image` with every pixel of colour `transparent` made transparent.
 QPixmap MaskedPixmap(const QImage& image, const QColor& transparent);
 
