@@ -28,6 +28,15 @@ function(qlrp_edition_library base)
   foreach(ed IN LISTS QLRP_EDITIONS)
     qlrp_edition_target_name(t ${base} ${ed})
     add_library(${t} ${kind} ${A_SOURCES})
+    if(kind STREQUAL "SHARED")
+      # One process may hold both editions of a library (the client links the current
+      # runtime and loads an earlier plug-in). Each edition's symbols carry a version of
+      # their own, so every library binds to the definitions of its own edition.
+      string(TOUPPER "QLRP_${ed}" node)
+      set(script ${CMAKE_BINARY_DIR}/edition-${ed}.map)
+      file(WRITE ${script} "${node} { global: *; };\n")
+      target_link_options(${t} PRIVATE "LINKER:--version-script=${script}")
+    endif()
     target_link_libraries(${t} PUBLIC ${A_LIBS})
     foreach(l IN LISTS A_EDITION_LIBS)
       qlrp_edition_target_name(lt ${l} ${ed})

@@ -1,0 +1,142 @@
+// Opening the bad-debt dialog: from GetController through Execute and showing to the
+// first paint, on the embedded default (application server in process, demo database),
+// next to a bare Qt form with the same widget tree built in the same run.
+
+#include "erp/appserver/storage.h"
+#include "erp/client/hostobject.h"
+#include "erp/database/erpdatabase.h"
+#include "plugin/host/dllrpctrller.h"
+#include "plugin/report/qlrp44cf.h"
+#include "vcl/forms.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace qlrp;
+
+namespace {
+
+struct Installation {
+    QTemporaryDir dir;
+    std::shared_ptr<erp::ErpDatabase> db;
+    DispatchPtr host;
+
+    Installation() {
+        const QString base = dir.path();
+        QDir().mkpath(base + QStringLiteral("/client"));
+        auto write = [](const QString& file, const QString& text) {
+            QFile f(file);
+            if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+        };
+        write(base + QStringLiteral("/registry.ini"),
+              QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\nClientPath=%1/client/\n").arg(base));
+        write(base + QStringLiteral("/client/DrovaneC.ini"),
+              QStringLiteral("[CodePage]\nUICodePage=936\nDBCodePage=936\n[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n"));
+        qputenv("QLRP_REGISTRY", (base + QStringLiteral("/registry.ini")).toLocal8Bit());
+        qputenv("QLRP_APPSERVER_DB", (QStringLiteral("sqlite:") + base + QStringLiteral("/appserver.sqlite3")).toLocal8Bit());
+        appserver::StorageConfig c;
+        c.engine = appserver::StorageConfig::Engine::SQLite;
+        c.sqlitePath = base + QStringLiteral("/erp.sqlite3");
+        db = std::make_shared<erp::ErpDatabase>(c);
+        host = erp::createHostObject(erp::makeHostContext(db));
+        DLLModuleFileName = QStringLiteral("/opt/qlrp/QLRP44C.so");
+        frmBaseGeneClass = []() -> TfrmBaseGene* { return vcl::CreateForm<TfrmQLRP44>(nullptr); };
+    }
+};
+
+Installation& installation() {
+    if (!QCoreApplication::instance()) {
+        if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "qlrp_bench";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
+    }
+    static Installation* i = new Installation;
+    return *i;
+}
+
+// A plain Qt widget standing for `w`: the nearest stock class, same geometry and text.
+QWidget* plainTwin(const QWidget* w, QWidget* parent) {
+    QWidget* t = nullptr;
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) t = new QLineEdit(e->text(), parent);
+    else if (auto* b = qobject_cast<const QToolButton*>(w)) {
+        auto* tb = new QToolButton(parent);
+        tb->setIcon(b->icon());
+        t = tb;
+    } else if (auto* b2 = qobject_cast<const QAbstractButton*>(w)) {
+        auto* pb = new QPushButton(b2->icon(), b2->text(), parent);
+        t = pb;
+    } else if (auto* l = qobject_cast<const QLabel*>(w)) t = new QLabel(l->text(), parent);
+    else if (auto* g = qobject_cast<const QGroupBox*>(w)) t = new QGroupBox(g->title(), parent);
+    else if (qobject_cast<const QAbstractItemView*>(w)) t = new QListView(parent);
+    else if (qobject_cast<const QTabWidget*>(w)) t = new QTabWidget(parent);
+    else t = new QWidget(parent);
+    t->setGeometry(w->geometry());
+    t->setVisible(w->isVisibleTo(w->window()));
+    // Children of item views and tab widgets are their own parts, made by the twin itself.
+    if (!qobject_cast<const QAbstractItemView*>(w) && !qobject_cast<const QTabWidget*>(w))
+        for (QObject* c : w->children())
+            if (auto* cw = qobject_cast<QWidget*>(c); cw && !cw->isWindow()) plainTwin(cw, t);
+    return t;
+}
+
+std::unique_ptr<QWidget> s_template;
+
+void BM_OpenDialog(benchmark::State& state) {
+    Installation& inst = installation();
+    for (auto _ : state) {
+        std::unique_ptr<TDLLBaseController> c(CreateController());
+        c->HostObject = Variant(inst.host);
+        if (c->Execute(Variant::arrayOf({"796", "REVevi60", "REVevi60", 0, QString()})) != 0) state.SkipWithError("Execute failed");
+        c->SetFormVisible(1);
+        auto* form = static_cast<TDLLRPCtrller*>(c.get())->Form.data();
+        if (form) {
+            benchmark::DoNotOptimize(form->grab());
+            if (!s_template) {
+                s_template.reset(new QWidget);
+                s_template->resize(form->size());
+                for (QObject* ch : form->children())
+                    if (auto* cw = qobject_cast<QWidget*>(ch); cw && !cw->isWindow()) plainTwin(cw, s_template.get());
+            }
+        }
+        c.reset();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_BareQtForm(benchmark::State& state) {
+    if (!s_template) {
+        state.SkipWithError("run BM_OpenDialog first");
+        return;
+    }
+    for (auto _ : state) {
+        auto* w = new QWidget;
+        w->resize(s_template->size());
+        for (QObject* ch : s_template->children())
+            if (auto* cw = qobject_cast<QWidget*>(ch)) plainTwin(cw, w);
+        w->show();
+        benchmark::DoNotOptimize(w->grab());
+        delete w;
+    }
+}
+BENCHMARK(BM_BareQtForm)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace

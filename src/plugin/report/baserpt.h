@@ -1,0 +1,14 @@
+#pragma once
+
+// The report option form: what every report dialog adds to the option form (report
+// options, output and the report actions grow here).
+
+#include "plugin/schedule/baseopt.h"
+
+class TfrmBaseRpt : public TfrmBaseOpt {
+    Q_OBJECT
+public:
+    explicit TfrmBaseRpt(QObject* owner = nullptr);
+
+    void DefineProgram() override;
+};

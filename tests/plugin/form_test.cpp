@@ -1,0 +1,237 @@
+// The dialog's own services against the real host objects: messages, field checks,
+// date texts in the five styles, required fields, lookups and the currency check.
+
+#include "pluginfixture.h"
+
+#include "core/edition.h"
+
+#include "plugin/controls/qmredit.h"
+#include "plugin/controls/selectpnl.h"
+#include "vcl/comctrls.h"
+#include "vcl/mask.h"
+
+#include <QApplication>
+#include <QListWidget>
+
+using namespace qlrp;
+using namespace qlrp::test;
+
+class Form : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        m_ctrl = controller();
+        ASSERT_EQ(m_ctrl->Execute(params()), 0);
+        f = formOf(m_ctrl.get());
+        m_dialogs.clear();
+    }
+    void TearDown() override {
+        m_ctrl.reset();
+        PluginTest::TearDown();
+    }
+    std::unique_ptr<TDLLBaseController> m_ctrl;
+    TfrmQLRP44* f = nullptr;
+};
+
+TEST_F(Form, MessagesAreRecordedAndShownByKind) {
+    f->ShowMessageCode(QStringLiteral("E;000015"));
+    f->ShowMessageCode(QStringLiteral("E;000015"));
+    f->ShowMessageCode(QStringLiteral("E;-1"));
+    EXPECT_EQ(f->FMessageCodes, QStringLiteral("E;000015; E;000015; E;-1; "));
+    EXPECT_EQ(f->FMessageTexts.count(QStringLiteral("; ")), 2);  // the repeated text once, and the text of id 1
+    ASSERT_EQ(m_dialogs.size(), 2);                             // "E;-1" is recorded only
+    EXPECT_TRUE(m_dialogs[0].startsWith(QStringLiteral("1|")));
+    EXPECT_EQ(m_dialogs[0].mid(2), f->GetMessageText(QStringLiteral("E"), QStringLiteral("000015")).remove(QStringLiteral("%s")));
+
+    // Arguments fill the text's placeholders; a warning is not shown while a page
+    // change is being checked, an error is.
+    f->FInPageChange = true;
+    f->ShowMessageCode(QStringLiteral("W;000014;sp01"));
+    f->ShowMessageCode(QStringLiteral("E;000005"));
+    f->FInPageChange = false;
+    EXPECT_EQ(m_dialogs.size(), 3);
+    EXPECT_TRUE(m_dialogs.last().startsWith(QStringLiteral("1|")));
+
+    f->AddPlainError(QStringLiteral("  connection refused "));
+    EXPECT_TRUE(f->FMessageCodes.endsWith(QStringLiteral("E;-1; ")));
+    EXPECT_TRUE(f->FMessageTexts.endsWith(QStringLiteral("connection refused; ")));
+    f->AddPlainError(QString());
+    EXPECT_TRUE(f->FMessageCodes.isEmpty());
+    EXPECT_TRUE(f->FMessageTexts.isEmpty());
+
+    // With Cancel focused a half-filled dialog leaves without complaints (the earlier
+    // generation still complains).
+    f->show();
+    f->btnCancel()->SetFocus();
+    QApplication::processEvents();
+    f->ShowMessageCode(QStringLiteral("E;000037"));
+    EXPECT_EQ(f->FMessageCodes.isEmpty(), kCurrentEdition);
+
+    EXPECT_EQ(TfrmBaseGene::ChineseButtonCaption(QStringLiteral("NoToAll")), QStringLiteral("全否(&o)"));
+    EXPECT_EQ(TfrmBaseGene::ChineseButtonCaption(QStringLiteral("Other")), QStringLiteral("Other"));
+}
+
+TEST_F(Form, DateTextsInTheFiveStyles) {
+    struct Case {
+        int style;
+        const char* text;
+        const char* ymd;
+    } cases[] = {
+        {1, "2024/2/9", "20240209"}, {1, "2024/13/01", "20241301"}, {2, "02/09/2024", "20240209"},
+        {3, "09/02/2024", "20240209"}, {4, "113/02/09", "20240209"}, {5, "113/02/09", "20240209"},
+        {1, "    /  /  ", ""},         {1, "abc", "abc"},            {1, "", ""},
+    };
+    for (const Case& c : cases) {
+        f->FDateStyle = c.style;
+        EXPECT_EQ(f->DateTextToYmd(QString::fromUtf8(c.text)), QString::fromUtf8(c.ymd)) << c.style << " " << c.text;
+    }
+    f->FDateStyle = 2;
+    EXPECT_EQ(f->DateEditMask(), QStringLiteral("99/99/9999;1; "));
+    EXPECT_EQ(f->EmptyDateText(), QStringLiteral("  /  /    "));
+    EXPECT_EQ(f->YearMonthTextToYm(QStringLiteral("04/2024")), QStringLiteral("202404"));
+    f->FDateStyle = 4;
+    EXPECT_EQ(f->DateEditMask(), QStringLiteral("99/99/99;1; "));
+    EXPECT_EQ(f->YearMonthEditMask(), QStringLiteral("99/99;1; "));
+    f->FDateStyle = 1;
+}
+
+TEST_F(Form, DateFieldsKeepThePrintDateAndCheckOnExit) {
+    EXPECT_TRUE(TfrmBaseGene::NameInList(QStringLiteral("sp04"), f->FDateFields));
+    EXPECT_TRUE(f->FDateFields.contains(QLatin1String("edPrintDate")));
+    auto* sp04 = f->FindComponent<TSelectPanel>(QStringLiteral("sp04"));
+    EXPECT_EQ(sp04->GetValueType(), controls::vt_Date);
+    f->SetDateFields(QStringLiteral("sp02"));
+    EXPECT_TRUE(f->FDateFields.startsWith(QStringLiteral("sp02,")));
+    EXPECT_TRUE(f->FDateFields.contains(QLatin1String("edPrintDate")));
+
+    TMaskEdit* pd = f->edPrintDate();
+    EXPECT_TRUE(f->CheckDateField(pd, true));
+    EXPECT_EQ(pd->GetEditMask(), QStringLiteral("9999/99/99;1; "));
+    pd->SetText(QStringLiteral("2024/13/01"));
+    EXPECT_FALSE(f->CheckDateField(pd, false));
+    EXPECT_TRUE(f->FMessageCodes.contains(QLatin1String("E;000005")));
+    pd->SetText(QString());
+    EXPECT_TRUE(f->IsFieldEmpty(pd));
+    EXPECT_TRUE(f->CheckDateField(pd, false));
+    EXPECT_TRUE(f->FMessageCodes.isEmpty());
+    EXPECT_FALSE(f->CheckDateField(f->lstCondition(), false));
+}
+
+TEST_F(Form, RequiredFieldsTintTheChosenPartsAndStopOk) {
+    // OK runs its own handler only once the required fields are filled.
+    int clicks = 0;
+    f->btnOk()->SetOnClick(Method([&clicks](QObject*, VariantList&) { ++clicks; }));
+    f->SetRequiredFields(QStringLiteral("ed05"));
+    f->btnOk()->Click();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(f->FMessageCodes.contains(QLatin1String("E;000037")));
+    f->ed05()->SetText(QStringLiteral("RMB"));
+    f->btnOk()->Click();
+    EXPECT_EQ(clicks, 1);
+
+    auto* sp01 = f->FindComponent<TSelectPanel>(QStringLiteral("sp01"));
+    const int plain = sp01->BeginEdit()->GetColor();
+    f->SetRequiredFields(QStringLiteral("sp01;x;2"));
+    EXPECT_EQ(sp01->EndEdit()->GetColor(), 0xAFFFFF);
+    EXPECT_EQ(sp01->BeginEdit()->GetColor(), plain);
+    EXPECT_EQ(f->ed05()->GetColor(), plain);  // the previous list's tint is taken back
+    EXPECT_TRUE(f->CheckRequiredFields(f->FRequiredFields));
+
+    f->SetRequiredFields(QStringLiteral("sp01;N"));
+    EXPECT_EQ(sp01->BeginEdit()->GetColor(), 0xAFFFFF);
+    EXPECT_EQ(sp01->ListView()->GetColor(), 0xAFFFFF);
+    EXPECT_FALSE(f->CheckRequiredFields(f->FRequiredFields));
+}
+
+TEST_F(Form, HostServicesAnswerFromTheDemoCompany) {
+    EXPECT_FALSE(f->FCompanyName.isEmpty());
+    EXPECT_EQ(f->GetDateStyle(), 1);
+    EXPECT_EQ(f->GetDateSeparator(), QStringLiteral("/"));
+    f->FSysInfo->clear();
+    EXPECT_EQ(f->SysInfoValue(QStringLiteral("sys008")), kCurrentEdition ? QStringLiteral("商品分类方式二") : QString());
+
+    Variant r;
+    EXPECT_TRUE(f->ValidateValue(QStringLiteral("CMSMF"), QStringLiteral("01"), QStringLiteral("E"), 0, r,
+                                 Variant::arrayOf({QStringLiteral("RMB")})));
+    EXPECT_EQ(r, Variant(QStringLiteral("RMB")));
+    EXPECT_FALSE(f->ValidateValue(QStringLiteral("CMSMF"), QStringLiteral("01"), QStringLiteral("E"), 0, r,
+                                  Variant::arrayOf({QStringLiteral("ZZZ")})));
+    EXPECT_TRUE(f->FMessageCodes.startsWith(QStringLiteral("E;000001;")));
+    EXPECT_TRUE(f->ValidateValue(QStringLiteral("CMSMF"), QStringLiteral("01"), QStringLiteral("E"), 0, r, Variant::null()));
+
+    const Variant req = f->LookupRequest(QStringLiteral("COPMA"), QStringLiteral("01"), Variant::arrayOf({QString()}), true,
+                                         QStringLiteral("选择客户"));
+    EXPECT_EQ(req.highBound(1), kCurrentEdition ? 18 : 16);
+    EXPECT_EQ(req[5], Variant(QStringLiteral("REVevi60")));
+
+    // Rights as the application server hands them out.
+    f->ApplyRights(Variant::arrayOf({"796", "A,Y,N,YYYYYYNY", "i2", "i3", "", Variant()}));
+    EXPECT_TRUE(f->FPowerFlag2);
+    EXPECT_FALSE(f->FPowerFlag7);
+    EXPECT_TRUE(f->FPowerFlag8);
+    EXPECT_EQ(f->FPowerItem2, QStringLiteral("i2"));
+}
+
+TEST_F(Form, CurrencyCheckAndLookups) {
+    TQmBtnEdit* ed05 = f->ed05();
+    ed05->SetText(QStringLiteral("ZZZ"));
+    EXPECT_FALSE(f->CheckCurrency());
+    EXPECT_TRUE(f->FEditError);
+    ed05->SetText(QString());
+    EXPECT_TRUE(f->CheckCurrency());
+    EXPECT_FALSE(f->FEditError);
+
+    // The host's lookup window answers with the rows whose code is chosen.
+    m_windowHook = [](QDialog& d) {
+        if (auto* list = d.findChild<QAbstractItemView*>()) {
+            list->setCurrentIndex(list->model()->index(0, 0));
+            if (list->selectionModel()) list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        d.accept();
+        return true;
+    };
+    f->F2Lookup(113, ed05);
+    EXPECT_FALSE(ed05->GetText().isEmpty());
+    EXPECT_TRUE(f->CheckCurrency());
+
+    auto* sp01 = f->FindComponent<TSelectPanel>(QStringLiteral("sp01"));
+    f->F2Lookup(113, sp01->BeginEdit());
+    EXPECT_FALSE(sp01->BeginEdit()->GetText().isEmpty());
+}
+
+TEST_F(Form, JobParametersFromTheConditions) {
+    auto* sp01 = f->FindComponent<TSelectPanel>(QStringLiteral("sp01"));
+    auto* sp04 = f->FindComponent<TSelectPanel>(QStringLiteral("sp04"));
+    sp01->BeginEdit()->SetText(QStringLiteral("C001"));
+    sp01->EndEdit()->SetText(QStringLiteral("C009"));
+    sp04->BeginEdit()->SetText(QStringLiteral("2024/03/31"));
+    sp04->EndEdit()->SetText(QStringLiteral("2024/03/01"));
+    f->edPrintDate()->SetText(QStringLiteral("2024/04/01"));
+    ASSERT_TRUE(f->CollectJobParams()) << f->FMessageTexts.toStdString();
+    const Variant& values = f->FJobParams[2];
+    EXPECT_EQ(values[1], Variant::arrayOf({QString(QChar(4)), "C001", "C009"}));
+    EXPECT_EQ(values[4], Variant::arrayOf({QString(QChar(4)), "20240301", "20240331"}));
+    EXPECT_EQ(values[5], Variant(QString()));
+    EXPECT_EQ(values[values.highBound(1)], Variant(QStringLiteral("20240401")));
+    EXPECT_EQ(f->FJobParams[1][2], Variant::arrayOf({"选择部门", "sp02"}));
+    EXPECT_EQ(f->FJobParams[0][1], Variant(QStringLiteral("QLRP44")));
+
+    EXPECT_EQ(TfrmBaseGene::HelpContextFor(QStringLiteral("XYZR01")), QStringLiteral("12010000"));
+    EXPECT_TRUE(TfrmBaseGene::HelpContextFor(QStringLiteral("QLXAB4")).startsWith(QStringLiteral("63")));
+    EXPECT_TRUE(TfrmBaseGene::HelpContextFor(QStringLiteral("QLX")).isEmpty());
+}
+
+// Both pages render; with QLRP_SHOT_DIR set the pictures are kept for a look.
+TEST_F(Form, BothPagesRender) {
+    f->show();
+    QApplication::processEvents();
+    const QString keep = qEnvironmentVariable("QLRP_SHOT_DIR");
+    for (int page = 0; page < 2; ++page) {
+        f->pgOption()->SetActivePageIndex(page);
+        QApplication::processEvents();
+        const QImage shot = f->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        if (!keep.isEmpty()) shot.save(keep + QStringLiteral("/qlrp44-page%1.png").arg(page + 1));
+    }
+    EXPECT_TRUE(f->FSystemPageArranged);
+}
