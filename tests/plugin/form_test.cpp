@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QTest>
 
 using namespace qlrp;
 using namespace qlrp::test;
@@ -234,4 +235,37 @@ TEST_F(Form, BothPagesRender) {
         if (!keep.isEmpty()) shot.save(keep + QStringLiteral("/qlrp44-page%1.png").arg(page + 1));
     }
     EXPECT_TRUE(f->FSystemPageArranged);
+}
+
+// Keys as the user presses them: Enter after the currency moves to the next page, F2 in
+// the date panel's end edit asks the host's date window, Escape closes and the host
+// hears 304.
+TEST_F(Form, KeyboardMovesOnLooksUpAndCloses) {
+    f->show();
+    QApplication::processEvents();
+    TQmBtnEdit* ed05 = f->ed05();
+    ed05->SetFocus();
+    QApplication::processEvents();
+    QTest::keyClick(ed05, Qt::Key_Return);
+    EXPECT_EQ(f->pgOption()->GetActivePageIndex(), 1);
+
+    f->pgOption()->SetActivePageIndex(0);
+    auto* sp04 = f->FindComponent<TSelectPanel>(QStringLiteral("sp04"));
+    int dateWindows = 0;
+    m_windowHook = [&dateWindows](QDialog& d) {
+        ++dateWindows;
+        d.accept();
+        return true;
+    };
+    sp04->EndEdit()->SetFocus();
+    QApplication::processEvents();
+    QTest::keyClick(sp04->EndEdit(), Qt::Key_F2);
+    EXPECT_EQ(dateWindows, 1);
+    EXPECT_EQ(f->DateTextToYmd(sp04->EndEdit()->GetText()).size(), 8);
+
+    QTest::keyClick(sp04->EndEdit(), Qt::Key_Escape);
+    for (int i = 0; i < 3; ++i) QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_ctrl->IsFormFreed());
+    EXPECT_EQ(m_events.last(), 304);
 }
