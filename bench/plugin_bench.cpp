@@ -86,7 +86,16 @@ QWidget* plainTwin(const QWidget* w, QWidget* parent) {
     } else if (auto* l = qobject_cast<const QLabel*>(w)) t = new QLabel(l->text(), parent);
     else if (auto* g = qobject_cast<const QGroupBox*>(w)) t = new QGroupBox(g->title(), parent);
     else if (qobject_cast<const QAbstractItemView*>(w)) t = new QListView(parent);
-    else if (qobject_cast<const QTabWidget*>(w)) t = new QTabWidget(parent);
+    else if (auto* tabs = qobject_cast<const QTabWidget*>(w)) {
+        auto* tt = new QTabWidget(parent);
+        for (int i = 0; i < tabs->count(); ++i) {
+            auto* page = new QWidget;
+            for (QObject* c : tabs->widget(i)->children())
+                if (auto* cw = qobject_cast<QWidget*>(c); cw && !cw->isWindow()) plainTwin(cw, page);
+            tt->addTab(page, tabs->tabText(i));
+        }
+        t = tt;
+    }
     else t = new QWidget(parent);
     t->setGeometry(w->geometry());
     t->setVisible(w->isVisibleTo(w->window()));
