@@ -1,6 +1,7 @@
 #include "plugin/framework/basegene.h"
 
 #include "core/edition.h"
+#include "dataaccess/clientdataset.h"
 #include "dataaccess/socketconnection.h"
 #include "plugin/controls/dblabel.h"
 #include "plugin/controls/extpage.h"
@@ -511,17 +512,6 @@ void TfrmBaseGene::ToolButton1Click(QObject* Sender) {
 
 void TfrmBaseGene::btnOkClick(QObject*) {}
 void TfrmBaseGene::btnCancelClick(QObject*) { Close(); }
-void TfrmBaseGene::btnInsertClick(QObject*) {}
-void TfrmBaseGene::btnOpenClick(QObject*) {}
-void TfrmBaseGene::btnDeleteClick(QObject*) {}
-
-// The scheme store arrives with the scheme list; until then nothing is listed or saved.
-bool TfrmBaseGene::RefreshSchemeList() { return false; }
-bool TfrmBaseGene::SaveScheme(const QString&, const QString&, bool) { return false; }
-bool TfrmBaseGene::RestoreConditionValues(const QString&, const QString&) { return false; }
-bool TfrmBaseGene::AfterSchemeOpened() { return true; }
-void TfrmBaseGene::BeforeRestoreValue(QObject*, const QString&) {}
-void TfrmBaseGene::AfterRestoreValue(QObject*, const QString&) {}
 bool TfrmBaseGene::RunServerProgram(const QString&, const QString&, const QString&, int, const Variant&, const QString&,
                                     const QString&, const QString&, const QString&, const QString&, const QString&) {
     return false;

@@ -29,6 +29,7 @@ class TTabSheet;
 class TToolButton;
 
 namespace qlrp {
+class TClientDataSet;
 class TSocketConnection;
 }
 
@@ -175,6 +176,8 @@ public:
     void SetWantLog(bool v) { FWantLog = v; }
     bool CancelFocused() const;
     qlrp::TSocketConnection* MainMidas() const { return m_mainMidas.get(); }
+    // The schemes of this user and program, read through the provider "pvdConSave".
+    qlrp::TClientDataSet* ClientDataSet1();
 
     // Components of the description.
     TPageControl* pgOption() const;
@@ -266,4 +269,5 @@ protected:
 
 private:
     std::unique_ptr<qlrp::TSocketConnection> m_mainMidas;
+    std::unique_ptr<qlrp::TClientDataSet> m_clientDataSet1;
 };

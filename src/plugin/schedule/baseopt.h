@@ -17,10 +17,14 @@ public:
     // Asks the application server for the user's rights on this program.
     virtual void LoadUserRights();
     bool FillEnvironment(qlrp::Variant& Env, int Count) override;
+    // The controls whose values a scheme keeps, as "name.property;" items.
+    virtual void ListSchemeFields();
+    void AfterRightsApplied() override;
 
     void FormCreate(QObject* Sender) override;
     // Cancel tells the host that nothing was submitted.
     void btnCancelClick(QObject* Sender) override;
+    void btnInsertClick(QObject* Sender) override;
 
     bool FCloseAfterOk = true;
     QString FNotifyXml;
