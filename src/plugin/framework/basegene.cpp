@@ -56,6 +56,8 @@ TfrmBaseGene::TfrmBaseGene(QObject* owner) : TQMForm(owner), m_mainMidas(std::ma
     PublishMethod(QStringLiteral("btnInsertClick"), &TfrmBaseGene::btnInsertClick);
     PublishMethod(QStringLiteral("btnOpenClick"), &TfrmBaseGene::btnOpenClick);
     PublishMethod(QStringLiteral("btnDeleteClick"), &TfrmBaseGene::btnDeleteClick);
+    PublishMethod(QStringLiteral("lstConditionEdited"), &TfrmBaseGene::lstConditionEdited);
+    PublishMethod(QStringLiteral("lstConditionKeyDown"), &TfrmBaseGene::lstConditionKeyDown);
     PublishMethod(QStringLiteral("pgOptionChange"), &TfrmBaseGene::pgOptionChange);
     PublishMethod(QStringLiteral("pgOptionChanging"), &TfrmBaseGene::pgOptionChanging);
     PublishMethod(QStringLiteral("tsOption2Show"), &TfrmBaseGene::tsOption2Show);
@@ -419,6 +421,7 @@ void TfrmBaseGene::FormShow(QObject* Sender) {
         pgOptionChange(pg);
     }
     ConvertOnce();
+    SetupSchemeColumns();
     RefreshSchemeList();
 }
 

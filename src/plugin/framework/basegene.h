@@ -76,6 +76,22 @@ public:
     virtual void BeforeRestoreValue(QObject* Control, const QString& Value);
     virtual void AfterRestoreValue(QObject* Control, const QString& Value);
 
+    // ---- Condition schemes: the value text of a field list, and the scheme list.
+    struct FieldEntry {
+        QString Component;
+        QString Property;
+        bool Valid = false;
+    };
+    static FieldEntry ParseFieldEntry(const QString& Entry);
+    static QString ListText(TSelectPanel* Panel);
+    static bool RestoreList(TSelectPanel* Panel, const QString& Value, int PartNumber);
+    QString CaptureDateValue(QObject* Control);
+    // The value text SaveScheme stores for Fields: one line per entry.
+    QString CaptureConditionValues(const QString& Fields);
+    void SetupSchemeColumns();
+    virtual void lstConditionEdited(QObject* Sender, qlrp::VariantList& Params);
+    virtual void lstConditionKeyDown(QObject* Sender, qlrp::VariantList& Params);
+
     // ---- Dynamic operations.
     virtual void F2Lookup(int Key, QObject* Control);
     virtual void ConnectHostObjects();

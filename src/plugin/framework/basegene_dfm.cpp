@@ -102,6 +102,8 @@ const char* const kBaseGeneDescription = R"(inherited frmBaseGene: TfrmBaseGene
       SortType = stText
       TabOrder = 1
       OnDblClick = btnOpenClick
+      OnEdited = lstConditionEdited
+      OnKeyDown = lstConditionKeyDown
     end
   end
   object Splitter1: TSplitter

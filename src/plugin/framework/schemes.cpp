@@ -23,3 +23,12 @@ bool TfrmBaseGene::RestoreConditionValues(const QString&, const QString&) { retu
 bool TfrmBaseGene::AfterSchemeOpened() { return true; }
 void TfrmBaseGene::BeforeRestoreValue(QObject*, const QString&) {}
 void TfrmBaseGene::AfterRestoreValue(QObject*, const QString&) {}
+
+TfrmBaseGene::FieldEntry TfrmBaseGene::ParseFieldEntry(const QString&) { return {}; }
+QString TfrmBaseGene::ListText(TSelectPanel*) { return {}; }
+bool TfrmBaseGene::RestoreList(TSelectPanel*, const QString&, int) { return true; }
+QString TfrmBaseGene::CaptureDateValue(QObject*) { return {}; }
+QString TfrmBaseGene::CaptureConditionValues(const QString&) { return {}; }
+void TfrmBaseGene::SetupSchemeColumns() {}
+void TfrmBaseGene::lstConditionEdited(QObject*, VariantList&) {}
+void TfrmBaseGene::lstConditionKeyDown(QObject*, VariantList&) {}
