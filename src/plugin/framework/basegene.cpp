@@ -3,6 +3,7 @@
 #include "core/edition.h"
 #include "dataaccess/clientdataset.h"
 #include "dataaccess/socketconnection.h"
+#include "libs/velbry/velbry.h"
 #include "plugin/controls/dblabel.h"
 #include "plugin/controls/extpage.h"
 #include "plugin/controls/gspdbtn.h"
@@ -14,6 +15,7 @@
 #include "vcl/buttons.h"
 #include "vcl/comctrls.h"
 #include "vcl/grids.h"
+#include "vcl/imglist.h"
 #include "vcl/mask.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
@@ -23,6 +25,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QPainter>
 #include <QUrl>
 
 using namespace qlrp;
@@ -39,6 +42,21 @@ bool isSelectPanelPart(QObject* c, TSelectPanel** panel) {
         if (qobject_cast<TForm*>(p)) break;
     }
     return false;
+}
+
+// Picture `id` of the glyph library centred on a square of `size`, the rest in the
+// picture's transparent colour, added to `list` with that colour see-through.
+void addGlyph(TImageList* list, int id, int size) {
+    QImage picture;
+    if (!list || !LoadBmp(&picture, id) || picture.isNull() || picture.height() <= 0) return;
+    const int side = picture.height();
+    const QColor transparent = picture.pixelColor(0, side - 1);
+    QImage tile(size, size, QImage::Format_RGB32);
+    tile.fill(transparent);
+    QPainter p(&tile);
+    p.drawImage(QPoint((size - side) / 2, (size - side) / 2), picture, QRect(0, 0, side, side));
+    p.end();
+    list->Add(MaskedPixmap(tile, transparent).toImage());
 }
 
 }  // namespace
@@ -116,6 +134,7 @@ void TfrmBaseGene::FormCreate(QObject* Sender) {
     FInPageChange = false;
     FShowDoneMessage = true;
     if constexpr (kCurrentEdition) HookDatasetTexts();
+    FillImageLists();
     FDynamicDates = std::make_unique<QStringList>();
     for (int i = 0; i < ComponentCount(); ++i) {
         QObject* c = Components(i);
@@ -123,6 +142,18 @@ void TfrmBaseGene::FormCreate(QObject* Sender) {
             SetStrPropByName(c, QStringLiteral("ImeName"), QString());
         if (auto* f2 = qobject_cast<TF2Button*>(c)) f2->SetFlat(true);
     }
+}
+
+void TfrmBaseGene::FillImageLists() {
+    // ImageList1 serves the tool bar (images 1 to 4) and the scheme list's small icons
+    // (image 0); ImageList2 the large scheme icon. The pictures are the glyph library's,
+    // as every other button of the dialogs.
+    using namespace qlrp::velbry;
+    if (auto* small = FindComponent<TImageList>(QStringLiteral("ImageList1")); small && small->Count() == 0)
+        for (int id : {int(kScheme), int(kSave), int(kOpen), int(kDelete), int(kViewIcons)})
+            addGlyph(small, id, small->GetWidth());
+    if (auto* large = FindComponent<TImageList>(QStringLiteral("ImageList2")); large && large->Count() == 0)
+        addGlyph(large, kScheme, large->GetWidth());
 }
 
 void TfrmBaseGene::FormClose(QObject*, VariantList& Params) {
@@ -265,11 +296,15 @@ bool TfrmBaseGene::InitializeFromHost(const Variant& Params) {
         FAutoRun = false;
         const int high = Params.isArray() && Params.dimCount() == 1 ? Params.highBound(1) : -1;
         FHostWindow = high >= 3 ? qintptr(Params[3].toInt64()) : 0;
+        // A host that passes fewer than five parameters gets the dialog closed again, but
+        // the initialization goes on so that the host still finds its context on the form.
+        bool closing = false;
         if (high >= 4) {
             FHostParam4 = Params[4];
         } else {
             ShowMessageCode(QStringLiteral("E;000038"));
             PostMessage(this, WM_CLOSE);
+            closing = true;
         }
         SetVisible(false);
         // Elements 0..2 together: the first that cannot be read leaves it and the rest empty.
@@ -289,6 +324,10 @@ bool TfrmBaseGene::InitializeFromHost(const Variant& Params) {
             PostMessage(this, WM_CLOSE);
             return true;
         }
+        // A dialog already closing itself does not connect: the recorded "E;000038" would
+        // only come back as a connection error and turn a closing dialog into a failed
+        // start for the host, which is told 0 for a missing parameter.
+        if (closing) return true;
         m_mainMidas->Close();
         bool ok = ConfigureConnection(m_mainMidas.get());
         if (ok) {

@@ -273,6 +273,8 @@ protected:
     void moveEvent(QMoveEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void RepaintHostWindow();
+    // Fills the tool bar's and the scheme list's image lists from the glyph library.
+    void FillImageLists();
     // Focus the first focusable control of the active page.
     void FocusFirstOnPage();
     void SwitchPage(bool forward);
