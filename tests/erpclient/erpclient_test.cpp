@@ -562,6 +562,105 @@ TEST(ScriptedMode, OpensAReportDumpsItTakesAScreenshotAndPressesOk) {
     EXPECT_GT(QFileInfo(dir.file(QStringLiteral("out/form.png"))).size(), 100);
 }
 
+// A step script as support writes one: type a code, ask the lookup with F2 and take a
+// row, open the report again in the same process, close with OK. Every step reports ok,
+// the lookup window is in the log, and the result is the second dialog's.
+TEST(ScriptedMode, StepsDriveTheDialogAndReopenIt) {
+    test::ScratchDir dir;
+    const QString steps = dir.write(QStringLiteral("steps.json"), QStringLiteral(R"([
+        {"focus": "ed05"}, {"text": "RM"}, {"key": "Backspace"},
+        {"set": "ed05.Text", "value": "XYZ"},
+        {"lookup": ["USD"]}, {"key": "F2"},
+        {"dump": "%1/first.json"},
+        {"reopen": true},
+        {"lookup": ["NTD"]}, {"focus": "ED05"}, {"key": "F2"},
+        {"screenshot": "%1/second.png"},
+        {"close": "OK"}
+    ])").arg(dir.path()));
+    int code = -1;
+    const QJsonObject out = runClient({QStringLiteral("--script"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("erp.sqlite3")),
+                                       QStringLiteral("--plugin-file"), QStringLiteral(QLRP_TEST_PLUGIN), QStringLiteral("--steps"), steps,
+                                       QStringLiteral("--wait"), QStringLiteral("20")},
+                                      &code);
+    const QJsonArray results = out.value(QStringLiteral("steps")).toArray();
+    ASSERT_EQ(results.size(), 13) << QJsonDocument(out).toJson().toStdString();
+    for (const QJsonValue& r : results)
+        EXPECT_TRUE(r.toObject().value(QStringLiteral("ok")).toBool()) << QJsonDocument(r.toObject()).toJson().toStdString();
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(results.at(3).toObject().value(QStringLiteral("now")).toString(), QStringLiteral("XYZ"));
+    EXPECT_EQ(results.at(7).toObject().value(QStringLiteral("execute")).toInt(-9), 0);
+    const QJsonArray events = out.value(QStringLiteral("events")).toArray();
+    EXPECT_EQ(std::count(events.begin(), events.end(), QJsonValue(256)), 2);
+    EXPECT_EQ(std::count(events.begin(), events.end(), QJsonValue(304)), 2);
+    EXPECT_EQ(events.last().toInt(), 304);
+    EXPECT_EQ(out.value(QStringLiteral("resultCode")).toInt(), 1);
+    EXPECT_EQ(out.value(QStringLiteral("resultData")).toString(), QStringLiteral("JOB:NTD"));
+    const QJsonArray windows = out.value(QStringLiteral("windows")).toArray();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_TRUE(windows.at(0).toString().contains(QLatin1String("answered with USD")));
+    // The first dialog, dumped before it went, held the typed text and then the lookup's.
+    const QString first = test::readFile(dir.file(QStringLiteral("first.json")));
+    EXPECT_TRUE(first.contains(QLatin1String("\"text\": \"USD\""))) << first.toStdString();
+    EXPECT_GT(QFileInfo(dir.file(QStringLiteral("second.png"))).size(), 100);
+}
+
+// Steps that cannot be done fail one by one with a reason; the run goes on, nothing
+// crashes, and the exit code says that not everything succeeded.
+TEST(ScriptedMode, StepsThatCannotBeDoneFailWithAReason) {
+    test::ScratchDir dir;
+    struct Case {
+        const char* step;
+        const char* says;  // empty: the step succeeds
+    };
+    const Case cases[] = {
+        {R"({"jump": "high"})", "unknown step"},
+        {R"({"press": "btnOk", "focus": "ed05"})", "one thing"},
+        {R"("btnOk")", "JSON object"},
+        {R"({"press": "btnNothing"})", "no component \"btnNothing\""},
+        {R"({"set": "ed05.Colour", "value": 1})", "no property \"Colour\""},
+        {R"({"set": "ed05", "value": 1})", "names no property"},
+        {R"({"set": "ed05.Text"})", "give the value"},
+        {R"({"key": "Hyperspace"})", "unknown key"},
+        {R"({"select": "ed05", "item": "A"})", "not a list"},
+        {R"({"page": 1})", "no pages"},
+        {R"({"date": "20240230"})", "not a date"},
+        {R"({"message": "Yes"})", "no window asked"},
+        {R"({"lookup": ["NOPE"]})", "has no row NOPE"},
+        {R"({"focus": "ed05"})", ""},
+        {R"({"key": "F2"})", ""},
+        {R"({"close": "Later"})", "close with"},
+        {R"({"close": "Cancel"})", ""},
+        {R"({"press": "btnOk"})", "dialog is closed"},
+    };
+    QStringList steps;
+    for (const Case& c : cases) steps << QString::fromUtf8(c.step);
+    const QString file = dir.write(QStringLiteral("steps.json"), QLatin1Char('[') + steps.join(QLatin1Char(',')) + QLatin1Char(']'));
+    int code = -1;
+    const QJsonObject out = runClient({QStringLiteral("--script"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("erp.sqlite3")),
+                                       QStringLiteral("--plugin-file"), QStringLiteral(QLRP_TEST_PLUGIN), QStringLiteral("--steps"), file,
+                                       QStringLiteral("--wait"), QStringLiteral("20")},
+                                      &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_EQ(out.value(QStringLiteral("execute")).toInt(-9), 0);
+    EXPECT_EQ(out.value(QStringLiteral("resultCode")).toInt(), 2);
+    const QJsonArray results = out.value(QStringLiteral("steps")).toArray();
+    ASSERT_EQ(results.size(), qsizetype(std::size(cases))) << QJsonDocument(out).toJson().toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QJsonObject r = results.at(qsizetype(i)).toObject();
+        const QString says = QString::fromUtf8(cases[i].says);
+        EXPECT_EQ(r.value(QStringLiteral("ok")).toBool(), says.isEmpty()) << cases[i].step;
+        EXPECT_TRUE(r.value(QStringLiteral("error")).toString().contains(says))
+            << cases[i].step << " -> " << r.value(QStringLiteral("error")).toString().toStdString();
+    }
+    int code2 = -1;
+    const QJsonObject notArray = runClient({QStringLiteral("--script"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("erp.sqlite3")),
+                                            QStringLiteral("--plugin-file"), QStringLiteral(QLRP_TEST_PLUGIN), QStringLiteral("--steps"),
+                                            dir.write(QStringLiteral("bad.json"), QByteArray("{\"press\": 1}"))},
+                                           &code2);
+    EXPECT_EQ(code2, 2);
+    EXPECT_TRUE(QJsonDocument(notArray).toJson().contains("not a JSON array"));
+}
+
 TEST(ScriptedMode, BadInputGivesErrorsNotCrashes) {
     test::ScratchDir dir;
     const QString db = QStringLiteral("sqlite:") + dir.file(QStringLiteral("erp.sqlite3"));

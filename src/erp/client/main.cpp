@@ -62,6 +62,25 @@ std::optional<Variant> readPacket(const QString& arg, QString* error) {
     }
 }
 
+std::optional<QJsonArray> readSteps(const QString& path, QString* error) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read the steps %1: %2").arg(path, f.errorString());
+        return std::nullopt;
+    }
+    QJsonParseError pe;
+    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+    if (pe.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("the steps in %1 are not JSON: %2 at offset %3").arg(path, pe.errorString()).arg(pe.offset);
+        return std::nullopt;
+    }
+    if (!doc.isArray()) {
+        *error = QStringLiteral("the steps in %1 are not a JSON array").arg(path);
+        return std::nullopt;
+    }
+    return doc.array();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,7 +88,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("qlrp-client"));
 
     QCommandLineParser p;
-    p.setApplicationDescription(QStringLiteral("ERP client hosting the report plug-ins"));
+    p.setApplicationDescription(QStringLiteral("ERP client hosting the report plug-ins.\n\n") + scriptSyntax());
     p.addHelpOption();
     const QCommandLineOption db({QStringLiteral("db")}, QStringLiteral("ERP database: sqlite:<file> or pgsql:<settings> (default: as the application server chooses)"), QStringLiteral("spec"));
     const QCommandLineOption pluginDir({QStringLiteral("plugin-dir")}, QStringLiteral("folder of the report plug-ins"), QStringLiteral("dir"));
@@ -83,12 +102,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption notify({QStringLiteral("notify")}, QStringLiteral("send the packet with Notify of this kind instead"), QStringLiteral("kind"));
     const QCommandLineOption answer({QStringLiteral("answer-lookup")}, QStringLiteral("answer lookup windows with the rows of these codes (comma-separated; empty: cancel)"), QStringLiteral("codes"));
     const QCommandLineOption answerDate({QStringLiteral("answer-date")}, QStringLiteral("answer date windows with this yyyymmdd"), QStringLiteral("date"));
+    const QCommandLineOption steps({QStringLiteral("steps")}, QStringLiteral("scripted mode: run the steps of this JSON file (see above)"), QStringLiteral("file"));
     const QCommandLineOption dump({QStringLiteral("dump")}, QStringLiteral("write the dialog's component tree as JSON"), QStringLiteral("file"));
     const QCommandLineOption shot({QStringLiteral("screenshot")}, QStringLiteral("save a screenshot of the dialog (PNG)"), QStringLiteral("file"));
     const QCommandLineOption press({QStringLiteral("press")}, QStringLiteral("press a button by component name (repeatable)"), QStringLiteral("name"));
     const QCommandLineOption wait({QStringLiteral("wait")}, QStringLiteral("milliseconds to let the dialog react after each step"), QStringLiteral("ms"), QStringLiteral("300"));
     const QCommandLineOption noReserved({QStringLiteral("omit-reserved")}, QStringLiteral("send Execute only [user, company, database, window]"));
-    p.addOptions({db, pluginDir, user, company, database, script, program, plugin, data, notify, answer, answerDate, dump, shot,
+    p.addOptions({db, pluginDir, user, company, database, script, program, plugin, data, notify, answer, answerDate, steps, dump, shot,
                   press, wait, noReserved});
     p.process(app);
 
@@ -139,13 +159,19 @@ int main(int argc, char** argv) {
             o.lookupCodes = p.value(answer).split(QLatin1Char(','), Qt::SkipEmptyParts);
         }
         o.dateAnswer = p.value(answerDate);
+        if (p.isSet(steps)) {
+            QString error;
+            const auto list = readSteps(p.value(steps), &error);
+            if (!list) return scriptError(error);
+            o.steps = *list;
+        }
         o.dumpPath = p.value(dump);
         o.screenshotPath = p.value(shot);
         o.press = p.values(press);
         o.waitMs = std::clamp(p.value(wait).toInt(), 0, 60000);
         const QJsonObject out = runScript(o, Variant(createHostObject(context)));
         printJson(out);
-        return out.value(QStringLiteral("execute")).toInt(-1) == 0 ? 0 : 1;
+        return scriptSucceeded(out) ? 0 : 1;
     }
 
     SignInDialog signIn(erp, SignIn{p.value(user), p.value(company), p.value(database)});

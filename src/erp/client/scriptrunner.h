@@ -2,12 +2,14 @@
 
 #include "core/variant.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
+class QObject;
 class QWidget;
 
 // The client's scripted mode: opens a report as a user would, and answers, dumps and
@@ -28,6 +30,7 @@ struct ScriptOptions {
     QStringList lookupCodes;          // answer lookup windows: rows whose first column matches
     bool lookupGiven = false;         // without it lookup windows are cancelled
     QString dateAnswer;               // answer date windows with this "yyyymmdd"
+    QJsonArray steps;                 // the step script, run after the packet (see scriptSyntax)
     QString dumpPath;                 // the form's component tree as JSON
     QString screenshotPath;           // the form as PNG
     QStringList press;                // buttons to press, by component name, in order
@@ -35,13 +38,26 @@ struct ScriptOptions {
 };
 
 // Runs the script with `hostObject` lent to the plug-in and returns the answer: the
-// events received, Execute's result, ResultCode and ResultData, and every error.
+// events received, Execute's result, ResultCode and ResultData, each step's outcome,
+// every window answered on the dialog's behalf and every error.
 QJsonObject runScript(const ScriptOptions& options, const Variant& hostObject, QWidget* hostWindow = nullptr);
+
+// True when the run went as asked: Execute returned 0 and every step succeeded.
+bool scriptSucceeded(const QJsonObject& answer);
+
+// The steps a script may hold, as the client's --help shows them.
+QString scriptSyntax();
 
 // The component tree of a form: name, class, caption/text, hint, visible, enabled,
 // geometry, item texts and the published properties that say a control's style, mode
-// and values, for every child.
+// and values, for every component, including those on pages not shown.
 QJsonObject dumpComponentTree(QWidget* form);
+
+// A component of `form` by a dotted path of component names ("sp01.BeginEdit"), without
+// regard to letter case: the first name is looked up among the form's components, each
+// further one among the components (or named children) of the one before. Nullptr when
+// a name is not found.
+QObject* findComponentPath(QWidget* form, const QString& path);
 
 // Lets queued work (shows, closes, deferred deletes) run for about `ms` milliseconds.
 void letEventsRun(int ms);

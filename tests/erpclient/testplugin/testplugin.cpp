@@ -3,6 +3,9 @@
 // Execute creates a hidden form and raises 256, showing and hiding raise 272 and 288,
 // pressing OK or Cancel closes the form, which raises 304 after the result was set.
 //
+// F2 in the currency edit opens the host's lookup window for currencies, as the report
+// dialog does, and puts the chosen code into the edit.
+//
 // Special users drive the error paths: "THROW" makes Execute throw a plain exception,
 // "NOFORM" makes it throw the contract's missing-form-class error.
 
@@ -10,6 +13,7 @@
 #include "plugin/host/dllbasectrller.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -30,6 +34,7 @@ public:
     explicit TestForm(TestController* owner);
     ~TestForm() override;
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
     TestController* owner;
     QLabel* lblTitle;
@@ -110,6 +115,34 @@ public:
         form = nullptr;
         NotifyDestroy(nullptr);
     }
+    // The first column of the row the user picks in the host's currency lookup.
+    QString lookupCurrency() {
+        try {
+            DispatchPtr host = HostObject.toDispatch();
+            DispatchPtr window = host ? host->get(QStringLiteral("Com_F2Window")).toDispatch() : DispatchPtr();
+            if (!window) return {};
+            Variant request = Variant::array(0, 18);
+            request[0] = QStringLiteral("CMSMF");
+            request[1] = QStringLiteral("01");
+            request[3] = false;
+            request[4] = QString();
+            request[5] = company;
+            request[6] = company;
+            request[7] = 0;
+            request[8] = 1;
+            request[9] = false;
+            request[10] = 1;
+            request[11] = request[12] = request[13] = request[14] = QString();
+            request[15] = request[16] = true;
+            request[17] = HostObject;
+            request[18] = user;
+            const Variant rows = window->callv(QStringLiteral("F2GetData"), request);
+            return rows.isArray() ? rows[0][0].toString() : QString();
+        } catch (const std::exception&) {
+            return {};
+        }
+    }
+
     // A packet [action, ...]: action 1 presses OK at once; other actions only keep it.
     qint32 applyPacket(const Variant& x) {
         form->hostData = x;
@@ -132,6 +165,7 @@ TestForm::TestForm(TestController* c) : owner(c) {
     ed05 = new QLineEdit(this);
     ed05->setObjectName(QStringLiteral("ed05"));
     ed05->setToolTip(QStringLiteral("[F2] 币种信息查询"));
+    ed05->installEventFilter(this);
     btnOk = new QPushButton(QStringLiteral("后台处理"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnCancel = new QPushButton(QStringLiteral("取消"), this);
@@ -154,6 +188,14 @@ bool TestForm::event(QEvent* e) {
     if (e->type() == QEvent::Show) owner->NotifyShow(this);
     else if (e->type() == QEvent::Hide) owner->NotifyHide(this);
     return QWidget::event(e);
+}
+
+bool TestForm::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ed05 && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F2) {
+        if (const QString code = owner->lookupCurrency(); !code.isEmpty()) ed05->setText(code);
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 // The form goes (closed, or freed by the controller): hand over the result while the
