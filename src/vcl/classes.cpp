@@ -109,7 +109,9 @@ void Component::DestroyComponents() {
     }
 }
 
-qlrp::Method Component::Event(const char* name) const { return m_events.value(QByteArray(name)); }
+qlrp::Method Component::Event(const char* name) const {
+    return m_events.value(QByteArray::fromRawData(name, qstrlen(name)));
+}
 
 void Component::SetEvent(const char* name, const qlrp::Method& handler) {
     if (handler.isAssigned()) m_events.insert(QByteArray(name), handler);
@@ -122,6 +124,10 @@ bool Component::Fire(const char* name, VariantList& params) const {
     if (!handler.isAssigned()) return false;
     handler(m_self, params);
     return true;
+}
+
+bool Component::HasEvent(const char* name) const {
+    return !m_events.isEmpty() && m_events.contains(QByteArray::fromRawData(name, qstrlen(name)));
 }
 
 bool Component::Fire(const char* name) const {
@@ -227,12 +233,19 @@ Variant ObjectVariant(QObject* object) {
     if (!object) return Variant::null();
     auto& cache = dispatchCache();
     if (auto it = cache.find(object); it != cache.end()) {
-        if (DispatchPtr d = it->lock()) return Variant(d);
+        // A destroyed object's dispatch stays with those who hold it; an object made
+        // later at the same address gets one of its own.
+        if (DispatchPtr d = it->lock(); d && static_cast<ObjectDispatch*>(d.get())->object == object) return Variant(d);
+    }
+    // No connection to each object's destruction (events of list rows pass thousands of
+    // short-lived objects here): entries nobody holds any more are dropped in bulk.
+    static qsizetype pruneAt = 1024;
+    if (cache.size() >= pruneAt) {
+        cache.removeIf([](const auto& entry) { return entry.value().expired(); });
+        pruneAt = std::max<qsizetype>(1024, cache.size() * 2);
     }
     auto d = std::make_shared<ObjectDispatch>(object);
-    const bool isNew = !cache.contains(object);
     cache.insert(object, d);
-    if (isNew) QObject::connect(object, &QObject::destroyed, [object] { dispatchCache().remove(object); });
     return Variant(DispatchPtr(d));
 }
 
@@ -450,12 +463,17 @@ void TStrings::EndUpdate() {
     if (--m_updateCount == 0 && m_changedInUpdate) {
         m_changedInUpdate = false;
         emit Changed();
+        AfterChange();
     }
 }
 
 void TStrings::NotifyChanged() {
-    if (m_updateCount > 0) m_changedInUpdate = true;
-    else emit Changed();
+    if (m_updateCount > 0) {
+        m_changedInUpdate = true;
+        return;
+    }
+    emit Changed();
+    AfterChange();
 }
 
 bool TStrings::Assign(const QObject* source) {

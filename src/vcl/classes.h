@@ -96,6 +96,9 @@ public:
     // Calls the handler with this component as sender; false when none is assigned.
     bool Fire(const char* name, VariantList& params) const;
     bool Fire(const char* name) const;
+    // Whether a handler is assigned: callers that fire often build the parameters only
+    // when someone listens.
+    bool HasEvent(const char* name) const;
 
     // ---- Handlers published by name, as forms publish theirs for their descriptions
     // and for look-ups such as "ViewIcon" + "Execute". A later registration of a name
@@ -237,6 +240,9 @@ protected:
     // Whole-list replacement; lists that stand for a control redraw once.
     virtual void ReplaceAll(const QStringList& lines);
     void NotifyChanged();
+    // Runs right after Changed is emitted (last: it may destroy the list), for lists
+    // whose owner follows them without a connection per list.
+    virtual void AfterChange() {}
 
 private:
     int m_updateCount = 0;

@@ -100,9 +100,7 @@ public:
         return true;
     }
 
-    void rowChanged(int row) {
-        if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
-    }
+    void rowsChanged(int first, int last) { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); }
     void beginInsert(int row) { beginInsertRows({}, row, row); }
     void endInsert() { endInsertRows(); }
     void beginRemove(int row) { beginRemoveRows({}, row, row); }
@@ -161,6 +159,7 @@ void TListColumn::SetCaption(const QString& c) {
 int TListColumn::GetWidth() const {
     if (m_width >= 0) return m_width;
     TListView* lv = ListView();
+    if (lv) lv->FlushChanges();
     if (lv && lv->ReportView()) return lv->ReportView()->header()->sectionSize(Index());
     return m_width;
 }
@@ -186,11 +185,26 @@ TListColumns::TListColumns(TListView* owner) : TCollection(owner), m_owner(owner
 
 // ---- TListItem -------------------------------------------------------------------------------
 
-TListItem::TListItem(TListView* owner) : QObject(nullptr), m_owner(owner), m_subItems(new TStringList(this)) {
-    connect(m_subItems, &TStrings::Changed, this, [this] {
-        if (m_owner) m_owner->ItemChanged(this, ctText);
-    });
-}
+namespace qlrp::vcl {
+
+// A row's sub-items tell the row's list themselves: a connection per row would cost more
+// than the row when a lookup adds thousands of them.
+class ListSubItems final : public TStringList {
+public:
+    explicit ListSubItems(TListItem* item) : TStringList(item), m_item(item) {}
+
+protected:
+    void AfterChange() override {
+        if (m_item->m_owner) m_item->m_owner->ItemChanged(m_item, ctText);
+    }
+
+private:
+    TListItem* m_item;
+};
+
+}  // namespace qlrp::vcl
+
+TListItem::TListItem(TListView* owner) : QObject(nullptr), m_owner(owner), m_subItems(new ListSubItems(this)) {}
 
 void TListItem::SetCaption(const QString& c) {
     if (c == m_caption) return;
@@ -276,8 +290,9 @@ TListItem* TListItems::AddItem() { return Insert(Count()); }
 
 TListItem* TListItems::Insert(int index) {
     index = std::clamp(index, 0, Count());
+    // Owned by the list, not parented to it: Qt would tell the list of every child, and
+    // taking one child out of ten thousand walks them all.
     auto* item = new TListItem(m_owner);
-    item->setParent(this);
     m_owner->ItemInserting(index);
     m_items.insert(index, item);
     m_owner->ItemInserted(item);
@@ -367,11 +382,7 @@ TListView::TListView(QObject* owner) : QWidget(nullptr), WinControl(this, owner)
     m_model = new ListViewModel(this);
     m_tree = new EditGuardedView<QTreeView>(this);
     m_list = new EditGuardedView<QListView>(this);
-    m_tree->setModel(m_model);
-    m_list->setModel(m_model);
     m_selection = new QItemSelectionModel(m_model, this);
-    m_tree->setSelectionModel(m_selection);
-    m_list->setSelectionModel(m_selection);
     m_tree->setRootIsDecorated(false);
     m_tree->setItemsExpandable(false);
     m_tree->setUniformRowHeights(true);
@@ -419,6 +430,17 @@ void TListView::SetViewStyle(TViewStyle style) {
 void TListView::applyViewStyle() {
     const bool hadFocus = m_tree->hasFocus() || m_list->hasFocus();
     const bool report = m_viewStyle == vsReport;
+    // Only the view that shows the items follows them: the other one would otherwise
+    // hear of every row added, for nothing.
+    QAbstractItemView* active = report ? static_cast<QAbstractItemView*>(m_tree) : m_list;
+    QAbstractItemView* idle = report ? static_cast<QAbstractItemView*>(m_list) : m_tree;
+    if (idle->model() == m_model) idle->setModel(nullptr);
+    if (active->model() != m_model) {
+        active->setModel(m_model);
+        QItemSelectionModel* own = active->selectionModel();
+        active->setSelectionModel(m_selection);
+        if (own != m_selection) delete own;
+    }
     m_tree->setVisible(report);
     m_list->setVisible(!report);
     auto imageSize = [](QObject* list, int fallback) {
@@ -668,6 +690,10 @@ void TListView::Reposition(TListItem* item) {
     m_sorting = false;
     const int to = lo;
     if (to == from || !m_items) return;
+    if (m_changedFirst >= 0) {
+        m_changedFirst = std::min({m_changedFirst, from, to});
+        m_changedLast = std::max({m_changedLast, from, to});
+    }
     if (m_model->beginMove(from, to)) {
         list.move(from, to);
         m_model->endMove();
@@ -733,19 +759,32 @@ void TListView::ItemsReset() {
 bool TListView::IsUpdating() const { return m_items && m_items->m_updateCount > 0; }
 
 void TListView::ItemInserting(int index) {
+    // Rows at or after the new one move down by one.
+    if (m_changedFirst >= 0) {
+        if (index <= m_changedLast) ++m_changedLast;
+        if (index <= m_changedFirst) ++m_changedFirst;
+    }
     if (!IsUpdating()) m_model->beginInsert(index);
 }
 
 void TListView::ItemInserted(TListItem* item) {
     if (!IsUpdating()) m_model->endInsert();
+    if (!HasEvent("OnInsert")) return;
     VariantList p{ObjectVariant(item)};
     Guarded([&] { Fire("OnInsert", p); });
 }
 
 void TListView::ItemRemoving(TListItem* item) {
-    VariantList p{ObjectVariant(item)};
-    Guarded([&] { Fire("OnDeletion", p); });
+    if (HasEvent("OnDeletion")) {
+        VariantList p{ObjectVariant(item)};
+        Guarded([&] { Fire("OnDeletion", p); });
+    }
     const int row = m_items->IndexOf(item);
+    if (row >= 0 && m_changedFirst >= 0) {
+        if (row <= m_changedLast) --m_changedLast;
+        if (row < m_changedFirst) --m_changedFirst;
+        if (m_changedLast < m_changedFirst) m_changedFirst = m_changedLast = -1;
+    }
     if (!IsUpdating() && row >= 0) m_model->beginRemove(row);
 }
 
@@ -754,6 +793,7 @@ void TListView::ItemRemoved() {
 }
 
 bool TListView::ItemChanging(TListItem* item, TItemChange change) {
+    if (!HasEvent("OnChanging")) return true;
     VariantList p{ObjectVariant(item), int(change), true};
     if (!Fire("OnChanging", p)) return true;
     return p.value(2).toBool();
@@ -761,22 +801,48 @@ bool TListView::ItemChanging(TListItem* item, TItemChange change) {
 
 void TListView::ItemChanged(TListItem* item, TItemChange change) {
     if (!m_items || IsUpdating()) return;
-    m_model->rowChanged(item->Index());
-    if (change != ctState && m_columns) {
+    markChanged(item->Index(), change != ctState);
+    if (!HasEvent("OnChange")) return;
+    VariantList p{ObjectVariant(item), int(change)};
+    Guarded([&] { Fire("OnChange", p); });
+}
+
+void TListView::markChanged(int row, bool text) {
+    if (row < 0) return;
+    m_changedFirst = m_changedFirst < 0 ? row : std::min(m_changedFirst, row);
+    m_changedLast = std::max(m_changedLast, row);
+    m_textChanged |= text;
+    if (m_flushPosted) return;
+    m_flushPosted = true;
+    QMetaObject::invokeMethod(this, [this] { FlushChanges(); }, Qt::QueuedConnection);
+}
+
+void TListView::FlushChanges() {
+    m_flushPosted = false;
+    if (!m_items) return;
+    const int first = m_changedFirst;
+    const int last = std::min(m_changedLast, m_items->Count() - 1);
+    const bool text = m_textChanged;
+    m_changedFirst = m_changedLast = -1;
+    m_textChanged = false;
+    if (first >= 0 && first <= last)
+        m_model->rowsChanged(first, last);
+    if (text && m_columns) {
         bool autoCols = false;
         for (int i = 0; i < m_columns->Count(); ++i) autoCols |= m_columns->Column(i)->StoredWidth() == TListColumn::ColumnTextWidth;
         if (autoCols) UpdateColumnWidths();
     }
-    VariantList p{ObjectVariant(item), int(change)};
-    Guarded([&] { Fire("OnChange", p); });
 }
 
 void TListView::ItemSelectionChanged(TListItem* item) {
     syncSelectionToView();
     QPointer<TListItem> guard(item);
-    VariantList change{ObjectVariant(item), int(ctState)};
-    Guarded([&] { Fire("OnChange", change); });
-    if (!guard) return;
+    if (HasEvent("OnChange")) {
+        VariantList change{ObjectVariant(item), int(ctState)};
+        Guarded([&] { Fire("OnChange", change); });
+        if (!guard) return;
+    }
+    if (!HasEvent("OnSelectItem")) return;
     VariantList select{ObjectVariant(item), item->m_selected};
     Guarded([&] { Fire("OnSelectItem", select); });
 }

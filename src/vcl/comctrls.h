@@ -18,6 +18,7 @@ class TPopupMenu;
 
 namespace qlrp::vcl {
 class ListViewModel;
+class ListSubItems;
 }
 
 // ---- List view ------------------------------------------------------------------------------
@@ -123,6 +124,7 @@ public:
 private:
     friend class TListView;
     friend class TListItems;
+    friend class qlrp::vcl::ListSubItems;
     TListView* m_owner;
     QString m_caption;
     TStrings* m_subItems;
@@ -313,6 +315,9 @@ public:
     // Moves one item whose caption changed to its place in a sorted list.
     void Reposition(TListItem* item);
     int CompareItems(TListItem* a, TListItem* b);
+    // Tells the views now about texts changed since the event loop last ran (they are
+    // told once per turn of the loop, not once per change).
+    void FlushChanges();
 
 protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
@@ -321,6 +326,7 @@ private:
     void syncSelectionToView();
     void viewSelectionChanged();
     void applyViewStyle();
+    void markChanged(int row, bool text);
 
     qlrp::vcl::ListViewModel* m_model;
     QTreeView* m_tree;
@@ -348,6 +354,11 @@ private:
     bool m_sorting = false;
     int m_sortColumn = 0;
     bool m_sortAscending = true;
+    // Rows changed since the views were last told, and whether a text changed.
+    int m_changedFirst = -1;
+    int m_changedLast = -1;
+    bool m_textChanged = false;
+    bool m_flushPosted = false;
 };
 
 // ---- Page control ---------------------------------------------------------------------------
