@@ -109,7 +109,17 @@ QString systemAnsiCodePage() {
     if (!env.isEmpty()) return QString::fromLatin1(env);
     for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const QByteArray v = qgetenv(var);
-        if (!v.isEmpty()) return fromLocaleName(QString::fromLatin1(v));
+        if (!v.isEmpty()) {
+            // Asked for every row a lookup adds to a list: the answer for the last
+            // locale name is kept, per thread.
+            thread_local QByteArray lastName;
+            thread_local QString lastCodePage;
+            if (v != lastName) {
+                lastCodePage = fromLocaleName(QString::fromLatin1(v));
+                lastName = v;
+            }
+            return lastCodePage;
+        }
     }
     return QStringLiteral("1252");
 }
