@@ -28,11 +28,21 @@ SignInDialog::SignInDialog(std::shared_ptr<ErpDatabase> db, const SignIn& initia
     setWindowTitle(tr("登录 ERP"));
     auto* form = new QFormLayout(this);
     m_user = new QLineEdit(initial.user, this);
+    m_user->setObjectName(QStringLiteral("edUser"));
     m_company = new QLineEdit(initial.company, this);
+    m_company->setObjectName(QStringLiteral("edCompany"));
     m_database = new QLineEdit(initial.database, this);
+    m_database->setObjectName(QStringLiteral("edDatabase"));
     form->addRow(tr("用户代号"), m_user);
     form->addRow(tr("公司"), m_company);
     form->addRow(tr("数据库"), m_database);
+    // A refused sign-in says why next to the fields, so the user corrects them in place.
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("lblProblem"));
+    m_problem->setStyleSheet(QStringLiteral("color: #b00020"));
+    m_problem->setWordWrap(true);
+    m_problem->hide();
+    form->addRow(m_problem);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -55,9 +65,11 @@ void SignInDialog::accept() {
         problem = e.text();
     }
     if (!problem.isEmpty()) {
-        QMessageBox::warning(this, windowTitle(), problem);
+        m_problem->setText(problem);
+        m_problem->show();
         return;
     }
+    m_problem->hide();
     QDialog::accept();
 }
 
@@ -68,6 +80,7 @@ ClientWindow::ClientWindow(std::shared_ptr<HostContext> context, const SignIn& s
     m_context->parentWindow = this;
     m_hostObject = createHostObject(m_context);
     m_log = new QPlainTextEdit(this);
+    m_log->setObjectName(QStringLiteral("edLog"));
     m_log->setReadOnly(true);
     setCentralWidget(m_log);
 
@@ -141,7 +154,7 @@ bool ClientWindow::openReport(const QString& programCode) {
     connect(m_plugin.get(), &PluginHost::hostEvent, this,
             [this](int code) { logText(tr("事件 %1 (%2)").arg(code).arg(hostEventName(code))); });
     connect(m_plugin.get(), &PluginHost::resultReady, this,
-            [this](int code, const QString& data) { logText(tr("结果 %1: %2").arg(code).arg(data)); });
+            [this](int code, const QString& data) { logText(tr("结果: ResultCode %1, ResultData %2").arg(code).arg(data)); });
     if (!m_plugin->load(path)) {
         logText(m_plugin->errorText());
         QMessageBox::critical(this, windowTitle(), m_plugin->errorText());

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -35,6 +36,7 @@ private:
     QLineEdit* m_user;
     QLineEdit* m_company;
     QLineEdit* m_database;
+    QLabel* m_problem;  // why the last OK was refused
 };
 
 // The client's main window: a menu of the accounts-receivable reports, each a plug-in

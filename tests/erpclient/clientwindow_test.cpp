@@ -1,0 +1,145 @@
+// The client's main window driven as a user drives it, under the offscreen platform:
+// sign in, open the bad-debt report from the menu (QLRP44C.so loaded with dlopen), close
+// the dialog with Escape or Cancel, and read what the window's event log says.
+
+#include "erp/appserver/storage.h"
+#include "erp/client/clientwindow.h"
+#include "erp/client/hostobject.h"
+#include "erp/client/scriptrunner.h"
+#include "erp/database/erpdatabase.h"
+#include "testsupport.h"
+#include "vcl/forms.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace qlrp;
+using namespace qlrp::erp;
+
+namespace {
+
+// An installation whose client profile runs the application server in process, with
+// the dialog's language files.
+void writeInstallation(const test::ScratchDir& dir) {
+    dir.write(QStringLiteral("registry.ini"),
+              QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\nClientPath=%1/client/\nProfileType=0\n").arg(dir.path()));
+    dir.write(QStringLiteral("client/DrovaneC.ini"),
+              QStringLiteral("[Client Components]\nLangType=CHS\n[CodePage]\nUICodePage=936\nDBCodePage=936\n"
+                             "[Server Information]\nComputerName=127.0.0.1\nServerPort=211\n"));
+    const QString src = test::sourceDir() + QStringLiteral("/data/MultiLanguage/CHS");
+    QDir().mkpath(dir.file(QStringLiteral("client/MultiLanguage/CHS")));
+    for (const QString& f : QDir(src).entryList({QStringLiteral("*.Lng")}, QDir::Files))
+        QFile::copy(src + QLatin1Char('/') + f, dir.file(QStringLiteral("client/MultiLanguage/CHS/") + f));
+}
+
+QWidget* topLevelNamed(const QString& name) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible()) return w;
+    return nullptr;
+}
+
+template <typename F>
+bool waitFor(F&& done, int ms = 20000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        letEventsRun(20);
+    }
+    return true;
+}
+
+void typeInto(QLineEdit* edit, const QString& text) {
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, text);
+}
+
+TEST(ClientWindow, SignInOpenTheBadDebtReportFromTheMenuAndCloseIt) {
+    test::ScratchDir dir;
+    writeInstallation(dir);
+    test::EnvGuard registry("QLRP_REGISTRY", dir.file(QStringLiteral("registry.ini")));
+    test::EnvGuard server("QLRP_APPSERVER_DB", QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3")));
+    test::EnvGuard serverLib("QLRP_APPSERVER_LIBRARY", QStringLiteral(QLRP_APPSERVER_LIB));
+    appserver::StorageConfig c;
+    c.engine = appserver::StorageConfig::Engine::SQLite;
+    c.sqlitePath = dir.file(QStringLiteral("Data/erp.sqlite3"));
+    auto db = std::make_shared<ErpDatabase>(c);
+    auto context = makeHostContext(db);
+    // Nobody answers here: a message dialog of the report would be a fault, so it is
+    // recorded and cancelled instead of waiting.
+    QStringList messages;
+    const vcl::ModalHook previous = vcl::SetModalHook([&](TForm* f) {
+        messages << f->windowTitle();
+        return vcl::mrCancel;
+    });
+
+    // Sign in: an unknown user is refused in the dialog, the demo user gets in.
+    SignInDialog signIn(db, SignIn{});
+    signIn.show();
+    auto* user = signIn.findChild<QLineEdit*>(QStringLiteral("edUser"));
+    auto* buttons = signIn.findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(user && buttons);
+    typeInto(user, QStringLiteral("nobody"));
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    EXPECT_NE(signIn.result(), QDialog::Accepted);
+    EXPECT_TRUE(signIn.findChild<QLabel*>(QStringLiteral("lblProblem"))->text().contains(QLatin1String("nobody")));
+    typeInto(user, QStringLiteral("796"));
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_EQ(signIn.result(), QDialog::Accepted);
+
+    ClientWindow window(context, signIn.signIn(), QFileInfo(QStringLiteral(QLRP_PLUGIN_FILE)).absolutePath());
+    window.show();
+    QAction* entry = nullptr;
+    for (QAction* menu : window.menuBar()->actions())
+        for (QAction* a : menu->menu() ? menu->menu()->actions() : QList<QAction*>{})
+            if (a->text().startsWith(QLatin1String("QLRP44"))) entry = a;
+    ASSERT_TRUE(entry);
+
+    auto* logView = window.findChild<QPlainTextEdit*>(QStringLiteral("edLog"));
+    ASSERT_TRUE(logView);
+    // Twice from the menu: closed with Escape, then with the Cancel button; each time the
+    // report's library is loaded anew and the host hears the dialog go.
+    for (const bool escape : {true, false}) {
+        const qsizetype start = logView->toPlainText().size();
+        entry->trigger();
+        QPointer<QWidget> dialog;
+        ASSERT_TRUE(waitFor([&] { return (dialog = topLevelNamed(QStringLiteral("frmQLRP44"))) != nullptr; }))
+            << logView->toPlainText().toStdString();
+        if (escape) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && dialog->isAncestorOf(focus) ? focus : dialog.data(), Qt::Key_Escape);
+        } else {
+            auto* cancel = dialog->findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
+            ASSERT_TRUE(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        EXPECT_TRUE(waitFor([&] { return dialog.isNull(); })) << (escape ? "Escape" : "Cancel");
+
+        const QString log = logView->toPlainText().mid(start);
+        qsizetype at = 0;
+        for (const char* line : {"事件 256", "Execute 返回 0", "事件 272", "事件 304", escape ? "ResultCode" : "ResultCode 2"}) {
+            const qsizetype found = log.indexOf(QString::fromUtf8(line), at);
+            EXPECT_GE(found, at) << line << " in:\n" << log.toStdString();
+            if (found >= 0) at = found;
+        }
+    }
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    vcl::SetModalHook(previous);
+}
+
+}  // namespace
