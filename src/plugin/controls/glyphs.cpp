@@ -1,7 +1,10 @@
 #include "plugin/controls/glyphs.h"
 
+#include "libs/velbry/velbry.h"
 #include "vcl/buttons.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QPainter>
 
 namespace qlrp::controls {
@@ -54,19 +57,54 @@ QImage DisabledImage(const QImage& source, const QColor& transparent) {
                          ColorToQColor(clBtnShadow));
 }
 
-bool MakeTwoImageGlyph(qlrp::vcl::TBitmap* glyph) {
+namespace {
+
+// Every dialog gives the same few dozen library pictures their disabled image again; the
+// strips are kept by their pixels and colours, so each is drawn once per process. The
+// cache is bounded: past its size it starts afresh.
+constexpr int kMaxCachedStrips = 256;
+
+QImage twoImageStrip(const QImage& copy, const QColor& t) {
     using namespace qlrp::vcl;
-    if (!glyph || glyph->Empty()) return false;
-    const QColor t = ColorToQColor(glyph->TransparentColor());
-    const QImage copy = glyph->Image().convertToFormat(QImage::Format_RGB32);
-    const QImage disabled = DisabledImage(copy, t);
+    const QColor face = ColorToQColor(clBtnFace);
+    const QColor highlight = ColorToQColor(clBtnHighlight);
+    const QColor shadow = ColorToQColor(clBtnShadow);
+    QByteArray key(reinterpret_cast<const char*>(copy.constBits()), copy.sizeInBytes());
+    for (const quint32 v : {quint32(copy.width()), quint32(copy.height()), quint32(t.rgb()), quint32(face.rgb()),
+                            quint32(highlight.rgb()), quint32(shadow.rgb())})
+        key.append(reinterpret_cast<const char*>(&v), sizeof v);
+    static QHash<QByteArray, QImage> cache;
+    if (const auto it = cache.constFind(key); it != cache.constEnd()) return *it;
+
+    const QImage disabled = DisabledImage(copy, t, face, highlight, shadow);
     QImage strip(copy.width() * 2, copy.height(), QImage::Format_RGB32);
     strip.fill(t);
     QPainter p(&strip);
     p.drawImage(0, 0, copy);
     p.drawImage(copy.width(), 0, disabled);
     p.end();
-    glyph->SetImage(strip);
+    if (cache.size() >= kMaxCachedStrips) cache.clear();
+    cache.insert(key, strip);
+    return strip;
+}
+
+}  // namespace
+
+QImage LibraryPicture(int id) {
+    static QHash<int, QImage> pictures;
+    if (const auto it = pictures.constFind(id); it != pictures.constEnd()) return *it;
+    QImage picture;
+    if (id <= 0 || id > GetMaxBmpID() || !LoadBmp(&picture, id)) picture = QImage();
+    pictures.insert(id, picture);
+    return picture;
+}
+
+bool MakeTwoImageGlyph(qlrp::vcl::TBitmap* glyph) {
+    using namespace qlrp::vcl;
+    if (!glyph || glyph->Empty()) return false;
+    const QColor t = ColorToQColor(glyph->TransparentColor());
+    const QImage copy = glyph->Image().convertToFormat(QImage::Format_RGB32);
+    glyph->SetImage(twoImageStrip(copy, t));
     return true;
 }
 

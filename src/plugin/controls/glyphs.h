@@ -28,6 +28,10 @@ QImage DisabledImage(const QImage& source, const QColor& transparent);
 // empty bitmap.
 bool MakeTwoImageGlyph(qlrp::vcl::TBitmap* glyph);
 
+// Picture `id` of the glyph library, loaded once per process (the pictures never change
+// while it runs); a null image for a number the library does not hold.
+QImage LibraryPicture(int id);
+
 // What the base form does for every speed button: a glyph holding one image gets the
 // two-image strip and NumGlyphs 2; others are left alone. True when it changed.
 bool PrepareGlyph(TSpeedButton* button);

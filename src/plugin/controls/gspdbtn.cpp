@@ -1,6 +1,7 @@
 #include "plugin/controls/gspdbtn.h"
 
 #include "libs/velbry/velbry.h"
+#include "plugin/controls/glyphs.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 
@@ -42,8 +43,8 @@ void TGSpeedButton::SetGlyphIndex(int index) {
             SetGlyph(nullptr);
             return;
         }
-        QImage picture;
-        if (!LoadBmp(&picture, index) || picture.isNull() || picture.height() <= 0) return;
+        const QImage picture = qlrp::controls::LibraryPicture(index);
+        if (picture.isNull() || picture.height() <= 0) return;
         TBitmap bmp;
         bmp.SetImage(picture);
         SetCaption(QString());

@@ -6,6 +6,7 @@
 #include "libs/velbry/velbry.h"
 #include "plugin/controls/dblabel.h"
 #include "plugin/controls/extpage.h"
+#include "plugin/controls/glyphs.h"
 #include "plugin/controls/gspdbtn.h"
 #include "plugin/controls/qmradiogroup.h"
 #include "plugin/controls/selectpnl.h"
@@ -47,8 +48,8 @@ bool isSelectPanelPart(QObject* c, TSelectPanel** panel) {
 // Picture `id` of the glyph library centred on a square of `size`, the rest in the
 // picture's transparent colour, added to `list` with that colour see-through.
 void addGlyph(TImageList* list, int id, int size) {
-    QImage picture;
-    if (!list || !LoadBmp(&picture, id) || picture.isNull() || picture.height() <= 0) return;
+    const QImage picture = controls::LibraryPicture(id);
+    if (!list || picture.isNull() || picture.height() <= 0) return;
     const int side = picture.height();
     const QColor transparent = picture.pixelColor(0, side - 1);
     QImage tile(size, size, QImage::Format_RGB32);
@@ -154,6 +155,13 @@ void TfrmBaseGene::FillImageLists() {
             addGlyph(small, id, small->GetWidth());
     if (auto* large = FindComponent<TImageList>(QStringLiteral("ImageList2")); large && large->Count() == 0)
         addGlyph(large, kScheme, large->GetWidth());
+    // The tool bar and the list took their image lists while these were still empty;
+    // handing the lists over again makes them show the pictures.
+    if (auto* bar = FindComponent<TToolBar>(QStringLiteral("ToolBar1"))) bar->SetImages(bar->GetImages());
+    if (TListView* lv = lstCondition()) {
+        lv->SetLargeImages(lv->GetLargeImages());
+        lv->SetSmallImages(lv->GetSmallImages());
+    }
 }
 
 void TfrmBaseGene::FormClose(QObject*, VariantList& Params) {
