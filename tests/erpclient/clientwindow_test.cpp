@@ -15,6 +15,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -140,6 +143,81 @@ TEST(ClientWindow, SignInOpenTheBadDebtReportFromTheMenuAndCloseIt) {
     }
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
     vcl::SetModalHook(previous);
+}
+
+
+// The first node named `name` in a dumped component tree.
+QJsonObject node(const QJsonObject& tree, const QString& name) {
+    if (tree.value(QStringLiteral("name")).toString() == name) return tree;
+    for (const QJsonValue& c : tree.value(QStringLiteral("children")).toArray())
+        if (QJsonObject found = node(c.toObject(), name); !found.isEmpty()) return found;
+    return {};
+}
+
+// A step script against the real dialog: lookups and the date window answered through
+// F2, a message answered while a wrong currency is refused, pages changed, and the dump
+// reaching the page that is not shown.
+TEST(ScriptedDialog, StepsFillTheBadDebtConditionsAndAnswerItsWindows) {
+    test::ScratchDir dir;
+    writeInstallation(dir);
+    test::EnvGuard registry("QLRP_REGISTRY", dir.file(QStringLiteral("registry.ini")));
+    test::EnvGuard server("QLRP_APPSERVER_DB", QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3")));
+    test::EnvGuard serverLib("QLRP_APPSERVER_LIBRARY", QStringLiteral(QLRP_APPSERVER_LIB));
+    appserver::StorageConfig c;
+    c.engine = appserver::StorageConfig::Engine::SQLite;
+    c.sqlitePath = dir.file(QStringLiteral("Data/erp.sqlite3"));
+    auto context = makeHostContext(std::make_shared<ErpDatabase>(c));
+
+    ScriptOptions o;
+    o.pluginPath = QStringLiteral(QLRP_PLUGIN_FILE);
+    o.waitMs = 30;
+    const QString before = dir.file(QStringLiteral("before.json")), after = dir.file(QStringLiteral("after.json"));
+    o.steps = QJsonDocument::fromJson(QStringLiteral(R"([
+        {"dump": "%1"},
+        {"focus": "sp01.BeginEdit"}, {"lookup": ["C00001"]}, {"key": "F2"},
+        {"focus": "sp04.EndEdit"}, {"date": "20241231"}, {"key": "F2"},
+        {"focus": "ed05"}, {"text": "XYZ"}, {"message": "OK"}, {"focus": "sp02.BeginEdit"},
+        {"set": "ed05.Text", "value": ""},
+        {"page": 1}, {"page": 7},
+        {"dump": "%2"},
+        {"close": "Cancel"}
+    ])").arg(before, after).toUtf8()).array();
+    ASSERT_EQ(o.steps.size(), 16);
+    const QJsonObject out = runScript(o, Variant(createHostObject(context)));
+    const QString text = QString::fromUtf8(QJsonDocument(out).toJson());
+
+    const QJsonArray steps = out.value(QStringLiteral("steps")).toArray();
+    ASSERT_EQ(steps.size(), 16) << text.toStdString();
+    for (int i = 0; i < 16; ++i) {
+        const QJsonObject s = steps.at(i).toObject();
+        // Leaving a wrong currency brings the focus back to it; page 7 does not exist.
+        const bool shouldFail = i == 10 || i == 13;
+        EXPECT_EQ(s.value(QStringLiteral("ok")).toBool(), !shouldFail) << QJsonDocument(s).toJson().toStdString();
+    }
+    EXPECT_TRUE(steps.at(10).toObject().value(QStringLiteral("error")).toString().contains(QLatin1String("did not take the focus")));
+    EXPECT_EQ(steps.at(12).toObject().value(QStringLiteral("now")).toString(), QStringLiteral("tsOption2"));
+    EXPECT_EQ(out.value(QStringLiteral("resultCode")).toInt(), 2);
+    EXPECT_TRUE(scriptSucceeded(out) == false);
+
+    const QJsonArray windows = out.value(QStringLiteral("windows")).toArray();
+    ASSERT_EQ(windows.size(), 3) << text.toStdString();
+    EXPECT_TRUE(windows.at(0).toString().contains(QLatin1String("answered with C00001")));
+    EXPECT_TRUE(windows.at(1).toString().contains(QLatin1String("20241231")));
+    EXPECT_TRUE(windows.at(2).toString().startsWith(QLatin1String("message"))) << windows.at(2).toString().toStdString();
+
+    // Before: the print date on the system page is listed though that page is not shown.
+    const QJsonObject first = QJsonDocument::fromJson(test::readFile(before).toUtf8()).object();
+    const QJsonObject printDate = node(first, QStringLiteral("edPrintDate"));
+    EXPECT_EQ(printDate.value(QStringLiteral("page")).toString(), QStringLiteral("tsOption2"));
+    EXPECT_FALSE(printDate.value(QStringLiteral("showing")).toBool());
+    EXPECT_TRUE(printDate.value(QStringLiteral("visible")).toBool());
+    EXPECT_EQ(node(first, QStringLiteral("sp01")).value(QStringLiteral("mode")).toString(), QStringLiteral("range"));
+    // After: the answers stand in the panels.
+    const QJsonObject last = QJsonDocument::fromJson(test::readFile(after).toUtf8()).object();
+    const QJsonObject sp01 = node(last, QStringLiteral("sp01")).value(QStringLiteral("values")).toObject();
+    EXPECT_EQ(sp01.value(QStringLiteral("begin")).toString(), QStringLiteral("C00001"));
+    const QString end = node(last, QStringLiteral("sp04")).value(QStringLiteral("values")).toObject().value(QStringLiteral("end")).toString();
+    EXPECT_TRUE(end.contains(QLatin1String("2024")) && end.contains(QLatin1String("31"))) << end.toStdString();
 }
 
 }  // namespace

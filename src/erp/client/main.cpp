@@ -68,8 +68,14 @@ std::optional<QJsonArray> readSteps(const QString& path, QString* error) {
         *error = QStringLiteral("cannot read the steps %1: %2").arg(path, f.errorString());
         return std::nullopt;
     }
+    // A step script is a few hundred bytes; anything near this size is not one.
+    constexpr qint64 kMaxSteps = 8 * 1024 * 1024;
+    if (f.size() > kMaxSteps) {
+        *error = QStringLiteral("the steps in %1 are larger than %2 bytes").arg(path).arg(kMaxSteps);
+        return std::nullopt;
+    }
     QJsonParseError pe;
-    const QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &pe);
+    const QJsonDocument doc = QJsonDocument::fromJson(f.read(kMaxSteps), &pe);
     if (pe.error != QJsonParseError::NoError) {
         *error = QStringLiteral("the steps in %1 are not JSON: %2 at offset %3").arg(path, pe.errorString()).arg(pe.offset);
         return std::nullopt;

@@ -444,7 +444,10 @@ int ScriptSession::answerForm(TForm* f) {
                     break;
                 }
         }
-        window(QStringLiteral("message \"%1\": %2%3").arg(text, button, a >= 0 && m_answers[a].problem.isEmpty() ? QString() : QStringLiteral(" (no answer queued)")));
+        const QString note = a < 0 ? QStringLiteral(" (no answer queued)")
+                             : m_answers[a].problem.isEmpty() ? QString()
+                                                              : QStringLiteral(" (the queued \"%1\" is not there)").arg(m_answers[a].text);
+        window(QStringLiteral("message \"%1\": %2%3").arg(text, button, note));
         return pressAndClose(f, b, button, vcl::mrCancel);
     }
     if (QObject* value = childNamed(f, QStringLiteral("Value"))) {
