@@ -109,26 +109,40 @@ void Component::DestroyComponents() {
     }
 }
 
+const qlrp::Method* Component::findEvent(const char* name) const {
+    if (m_events.isEmpty()) return nullptr;
+    const qsizetype n = qsizetype(qstrlen(name));
+    for (const auto& [key, handler] : m_events) {
+        if (key.size() == n && memcmp(key.constData(), name, size_t(n)) == 0) return &handler;
+    }
+    return nullptr;
+}
+
 qlrp::Method Component::Event(const char* name) const {
-    return m_events.value(QByteArray::fromRawData(name, qstrlen(name)));
+    const qlrp::Method* h = findEvent(name);
+    return h ? *h : qlrp::Method();
 }
 
 void Component::SetEvent(const char* name, const qlrp::Method& handler) {
-    if (handler.isAssigned()) m_events.insert(QByteArray(name), handler);
-    else m_events.remove(QByteArray(name));
+    for (qsizetype i = 0; i < m_events.size(); ++i) {
+        if (m_events.at(i).first != name) continue;
+        if (handler.isAssigned()) m_events[i].second = handler;
+        else m_events.removeAt(i);
+        return;
+    }
+    if (handler.isAssigned()) m_events.append({QByteArray(name), handler});
 }
 
 bool Component::Fire(const char* name, VariantList& params) const {
+    const qlrp::Method* h = findEvent(name);
+    if (!h || !h->isAssigned()) return false;
     // A copy: the handler may replace itself (or destroy us) while it runs.
-    const qlrp::Method handler = m_events.value(QByteArray::fromRawData(name, qstrlen(name)));
-    if (!handler.isAssigned()) return false;
+    const qlrp::Method handler = *h;
     handler(m_self, params);
     return true;
 }
 
-bool Component::HasEvent(const char* name) const {
-    return !m_events.isEmpty() && m_events.contains(QByteArray::fromRawData(name, qstrlen(name)));
-}
+bool Component::HasEvent(const char* name) const { return findEvent(name) != nullptr; }
 
 bool Component::Fire(const char* name) const {
     VariantList none;

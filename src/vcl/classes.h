@@ -148,7 +148,10 @@ private:
     QObject* m_self;
     QPointer<QObject> m_owner;
     QList<QPointer<QObject>> m_components;
-    QHash<QByteArray, qlrp::Method> m_events;
+    // A few per component, looked up for every event fired: a short list compared by
+    // name is quicker than hashing the name each time.
+    QList<std::pair<QByteArray, qlrp::Method>> m_events;
+    const qlrp::Method* findEvent(const char* name) const;
     QHash<QString, qlrp::Method> m_published;  // by lower-case name
     int m_tag = 0;
     bool m_loading = false;

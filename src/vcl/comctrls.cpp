@@ -770,7 +770,7 @@ void TListView::ItemInserting(int index) {
 void TListView::ItemInserted(TListItem* item) {
     if (!IsUpdating()) m_model->endInsert();
     if (!HasEvent("OnInsert")) return;
-    VariantList p{ObjectVariant(item)};
+    VariantList p{itemVariant(item)};
     Guarded([&] { Fire("OnInsert", p); });
 }
 
@@ -794,7 +794,7 @@ void TListView::ItemRemoved() {
 
 bool TListView::ItemChanging(TListItem* item, TItemChange change) {
     if (!HasEvent("OnChanging")) return true;
-    VariantList p{ObjectVariant(item), int(change), true};
+    VariantList p{itemVariant(item), int(change), true};
     if (!Fire("OnChanging", p)) return true;
     return p.value(2).toBool();
 }
@@ -803,8 +803,15 @@ void TListView::ItemChanged(TListItem* item, TItemChange change) {
     if (!m_items || IsUpdating()) return;
     markChanged(item->Index(), change != ctState);
     if (!HasEvent("OnChange")) return;
-    VariantList p{ObjectVariant(item), int(change)};
+    VariantList p{itemVariant(item), int(change)};
     Guarded([&] { Fire("OnChange", p); });
+}
+
+qlrp::Variant TListView::itemVariant(TListItem* item) {
+    // The events of one row come in a burst (inserted, caption, sub-items): they share one
+    // late-bound object instead of making one each.
+    if (VariantObject(m_recentItem) != item) m_recentItem = ObjectVariant(item);
+    return m_recentItem;
 }
 
 void TListView::markChanged(int row, bool text) {

@@ -327,6 +327,7 @@ private:
     void viewSelectionChanged();
     void applyViewStyle();
     void markChanged(int row, bool text);
+    qlrp::Variant itemVariant(TListItem* item);
 
     qlrp::vcl::ListViewModel* m_model;
     QTreeView* m_tree;
@@ -359,6 +360,7 @@ private:
     int m_changedLast = -1;
     bool m_textChanged = false;
     bool m_flushPosted = false;
+    qlrp::Variant m_recentItem;
 };
 
 // ---- Page control ---------------------------------------------------------------------------
