@@ -150,4 +150,52 @@ int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons,
 
 void ShowMessage(const QString& message) { MessageDlg(message, mtCustom, mbOK); }
 
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, int maxLength) {
+    auto* form = new TForm(nullptr);
+    QPointer<TForm> guard(form);
+    form->SetName(QStringLiteral("InputQueryForm"));
+    form->SetBorderStyle(bsDialog);
+    form->SetPosition(poScreenCenter);
+    form->SetCaption(caption);
+    auto* label = new TLabel(form);
+    label->SetName(QStringLiteral("Prompt"));
+    label->SetParent(form);
+    label->SetCaption(prompt);
+    auto* edit = new TEdit(form);
+    edit->SetName(QStringLiteral("Value"));
+    edit->SetParent(form);
+    if (maxLength > 0) edit->SetMaxLength(maxLength);
+    edit->SetText(value);
+    auto* ok = new TButton(form);
+    ok->SetName(QStringLiteral("OK"));
+    ok->SetParent(form);
+    ok->SetCaption(QStringLiteral("OK"));
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    auto* cancel = new TButton(form);
+    cancel->SetName(QStringLiteral("Cancel"));
+    cancel->SetParent(form);
+    cancel->SetCaption(QStringLiteral("Cancel"));
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+
+    const QFontMetrics fm(form->font());
+    const int margin = 8, buttonW = 75, buttonH = 25;
+    const int width = std::max({240, fm.horizontalAdvance(caption) + 80, fm.horizontalAdvance(prompt) + 2 * margin});
+    label->SetBounds(margin, margin, width - 2 * margin, fm.height());
+    edit->SetBounds(margin, margin + fm.height() + 4, width - 2 * margin, 21);
+    const int buttonsTop = margin + fm.height() + 4 + 21 + 2 * margin;
+    cancel->SetBounds(width - margin - buttonW, buttonsTop, buttonW, buttonH);
+    ok->SetBounds(width - 2 * margin - 2 * buttonW, buttonsTop, buttonW, buttonH);
+    form->SetClientWidth(width);
+    form->SetClientHeight(buttonsTop + buttonH + margin);
+    form->SetActiveControl(edit);
+
+    const int result = form->ShowModal();
+    const bool accepted = result == mrOk && guard;
+    if (accepted) value = edit->GetText();
+    if (guard) guard->Free();
+    return accepted;
+}
+
 }  // namespace qlrp::vcl

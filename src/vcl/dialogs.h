@@ -42,5 +42,10 @@ TMessageForm* CreateMessageDialog(const QString& message, TMsgDlgType type, TMsg
 // when it is closed otherwise).
 int MessageDlg(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 void ShowMessage(const QString& message);
+// Asks for one line of text: a form with the prompt, an edit named "Value" holding
+// `value`, and OK and Cancel buttons (so a modal hook can fill and answer it). On OK
+// `value` takes the edit's text and the result is true; otherwise `value` is unchanged.
+// A positive `maxLength` limits how many characters the edit takes.
+bool InputQuery(const QString& caption, const QString& prompt, QString& value, int maxLength = 0);
 
 }  // namespace qlrp::vcl

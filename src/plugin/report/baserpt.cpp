@@ -1,6 +1,8 @@
 #include "plugin/report/baserpt.h"
 
+#include "plugin/controls/btchkbox.h"
 #include "vcl/formreader.h"
+#include "vcl/stdctrls.h"
 
 namespace {
 const bool kRegistered = [] {
@@ -16,4 +18,19 @@ void TfrmBaseRpt::DefineProgram() {
     FProgramKind = QStringLiteral("R");
     // Room for the report options beside the module's conditions.
     SetWidth(GetWidth() + 80);
+}
+
+void TfrmBaseRpt::ListSchemeFields() {
+    TfrmBaseOpt::ListSchemeFields();
+    for (const char* group : {"grpNote", "grpSignIn"}) {
+        auto* box = qlrp::vcl::AsWinControl(FindComponent(QString::fromLatin1(group)));
+        if (!box) continue;
+        for (qlrp::vcl::Control* child : box->ChildControls()) {
+            QObject* c = child->self();
+            const QString name = child->GetName().trimmed();
+            if (name.isEmpty()) continue;
+            if (qobject_cast<TCustomEdit*>(c)) FSchemeFields += name + QStringLiteral(".text;");
+            else if (qobject_cast<TCheckBox*>(c) || qobject_cast<TBitCheckBox*>(c)) FSchemeFields += name + QStringLiteral(".checked;");
+        }
+    }
 }

@@ -11,4 +11,7 @@ public:
     explicit TfrmBaseRpt(QObject* owner = nullptr);
 
     void DefineProgram() override;
+    // The footer and sign-off settings travel with schemes too, although they sit on
+    // the system page: the edits and check boxes directly inside grpNote and grpSignIn.
+    void ListSchemeFields() override;
 };
