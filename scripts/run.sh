@@ -57,10 +57,10 @@ fi
 # Lookups and date windows are answered with rows of the demo company.
 out="$sample/demo"
 mkdir -p "$out"
-rm -f "$out/page1.png" "$out/page2.png" "$out/dialog.json"
+rm -f "$out/page1.png" "$out/page2.png" "$out/lookup.png" "$out/dialog.json"
 cat >"$out/steps.json" <<EOF
 [
-  {"focus": "sp01.BeginEdit"}, {"lookup": ["C00001"]}, {"key": "F2"},
+  {"focus": "sp01.BeginEdit"}, {"lookup": ["C00001"], "screenshot": "$out/lookup.png"}, {"key": "F2"},
   {"focus": "sp01.EndEdit"}, {"lookup": ["C00120"]}, {"key": "F2"},
   {"set": "sp02.BeginEdit.Text", "value": "B01"},
   {"set": "sp02.EndEdit.Text", "value": "B03"},
@@ -85,6 +85,7 @@ echo "Bad-debt report dialog (QLRP44), scripted demo:"
 echo "  steps run:             $out/steps.json"
 echo "  page 1 screenshot:     $out/page1.png"
 echo "  page 2 screenshot:     $out/page2.png"
+echo "  lookup window:         $out/lookup.png"
 echo "  component tree (JSON): $out/dialog.json"
 echo "  client's answer:       $out/result.json  (events, Execute, ResultCode, each step, windows answered)"
 echo "  ERP database:          $sample/server/Data/demo.sqlite3"

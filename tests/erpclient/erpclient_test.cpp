@@ -570,7 +570,7 @@ TEST(ScriptedMode, StepsDriveTheDialogAndReopenIt) {
     const QString steps = dir.write(QStringLiteral("steps.json"), QStringLiteral(R"([
         {"focus": "ed05"}, {"text": "RM"}, {"key": "Backspace"},
         {"set": "ed05.Text", "value": "XYZ"},
-        {"lookup": ["USD"]}, {"key": "F2"},
+        {"lookup": ["USD"], "screenshot": "%1/lookup.png"}, {"key": "F2"},
         {"dump": "%1/first.json"},
         {"reopen": true},
         {"lookup": ["NTD"]}, {"focus": "ED05"}, {"key": "F2"},
@@ -602,6 +602,51 @@ TEST(ScriptedMode, StepsDriveTheDialogAndReopenIt) {
     const QString first = test::readFile(dir.file(QStringLiteral("first.json")));
     EXPECT_TRUE(first.contains(QLatin1String("\"text\": \"USD\""))) << first.toStdString();
     EXPECT_GT(QFileInfo(dir.file(QStringLiteral("second.png"))).size(), 100);
+    EXPECT_GT(QFileInfo(dir.file(QStringLiteral("lookup.png"))).size(), 100);
+}
+
+// The dialog's own modal windows (an input form, a Yes/No message) are answered from the
+// queue in order; one without an answer is cancelled, and an answer that does not fit
+// its window or that no window asks for fails the step that queued it.
+TEST(ScriptedMode, StepsAnswerTheDialogsOwnModalWindows) {
+    test::ScratchDir dir;
+    const QString steps = dir.write(QStringLiteral("steps.json"), QByteArray(R"([
+        {"focus": "ed05"},
+        {"input": "ABC"}, {"key": "F3"},
+        {"key": "F3"},
+        {"message": "No"}, {"key": "F4"},
+        {"message": "Maybe"}, {"key": "F4"},
+        {"form": "Cancel", "fill": {"Value.Text": "zzz"}}, {"key": "F3"},
+        {"form": "OK", "fill": {"value.text": "DEF"}}, {"key": "F3"},
+        {"input": "never"},
+        {"close": "OK"}
+    ])"));
+    int code = -1;
+    const QJsonObject out = runClient({QStringLiteral("--script"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("erp.sqlite3")),
+                                       QStringLiteral("--plugin-file"), QStringLiteral(QLRP_TEST_PLUGIN), QStringLiteral("--steps"), steps,
+                                       QStringLiteral("--wait"), QStringLiteral("20")},
+                                      &code);
+    const QString text = QString::fromUtf8(QJsonDocument(out).toJson());
+    const QJsonArray results = out.value(QStringLiteral("steps")).toArray();
+    ASSERT_EQ(results.size(), 14) << text.toStdString();
+    for (int i = 0; i < 14; ++i) {
+        const bool fails = i == 6 || i == 12;
+        EXPECT_EQ(results.at(i).toObject().value(QStringLiteral("ok")).toBool(), !fails) << i << text.toStdString();
+    }
+    EXPECT_TRUE(results.at(6).toObject().value(QStringLiteral("error")).toString().contains(QLatin1String("no button \"Maybe\"")));
+    EXPECT_TRUE(results.at(12).toObject().value(QStringLiteral("error")).toString().contains(QLatin1String("no window asked")));
+    EXPECT_EQ(code, 1);
+    // ABC from the input form, NO twice (the unfitting answer falls back to No), the
+    // cancelled form keeps it, the last form gives DEF.
+    EXPECT_EQ(out.value(QStringLiteral("resultData")).toString(), QStringLiteral("JOB:DEF"));
+    const QJsonArray windows = out.value(QStringLiteral("windows")).toArray();
+    ASSERT_EQ(windows.size(), 6) << text.toStdString();
+    EXPECT_TRUE(windows.at(0).toString().contains(QLatin1String("\"ABC\"")));
+    EXPECT_TRUE(windows.at(1).toString().contains(QLatin1String("cancelled")));
+    EXPECT_TRUE(windows.at(2).toString().contains(QStringLiteral("删除这个币种?\": No")));
+    EXPECT_TRUE(windows.at(3).toString().contains(QLatin1String("\"Maybe\" is not there")));
+    EXPECT_TRUE(windows.at(4).toString().contains(QLatin1String("pressed Cancel")));
+    EXPECT_TRUE(windows.at(5).toString().contains(QLatin1String("pressed OK")));
 }
 
 // Steps that cannot be done fail one by one with a reason; the run goes on, nothing

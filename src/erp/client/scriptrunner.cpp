@@ -324,6 +324,7 @@ private:
         QString text;        // input value, message button, date, button to press
         QStringList codes;   // lookup rows
         QJsonObject set;     // form: properties set before pressing
+        QString shot;        // a screenshot of the window, taken before it is answered
         int step = 0;        // the step that queued it
         bool used = false;
         QString problem;     // why it could not be given as asked
@@ -343,6 +344,7 @@ private:
     bool answerHostWindow(QDialog& d);
     int answerForm(TForm* f);
     int pressAndClose(TForm* f, QObject* button, const QString& name, int fallback);
+    void photograph(int answer, QWidget* w);
     QJsonObject runStep(int number, const QJsonValue& step);
     QString doStep(const QString& verb, const QJsonObject& step, QJsonObject& outcome);
 
@@ -370,6 +372,24 @@ int ScriptSession::open() {
     return r;
 }
 
+// The picture of a window as the person would see it before answering. The host's
+// windows are not on the screen yet when the script answers them, so they are shown for
+// the moment of the picture.
+void ScriptSession::photograph(int answer, QWidget* w) {
+    if (answer < 0 || m_answers[answer].shot.isEmpty()) return;
+    const bool wasHidden = !w->isVisible();
+    QPointer<QWidget> active = QApplication::activeWindow();
+    if (wasHidden) w->show();
+    letEventsRun(30);
+    if (const QString e = writeScreenshot(w, m_answers[answer].shot); !e.isEmpty()) m_answers[answer].problem = e;
+    if (wasHidden) {
+        w->hide();
+        // The window the person was in gets the keyboard back, as when the window closes.
+        if (active) active->activateWindow();
+        letEventsRun(10);
+    }
+}
+
 int ScriptSession::takeAnswer(Answer::Kind kind) {
     for (int i = 0; i < m_answers.size(); ++i)
         if (!m_answers[i].used && m_answers[i].kind == kind) {
@@ -384,6 +404,7 @@ bool ScriptSession::answerHostWindow(QDialog& d) {
         const int a = takeAnswer(Answer::Lookup);
         const QStringList codes = a >= 0 ? m_answers[a].codes : m_o.lookupGiven ? m_o.lookupCodes : QStringList{};
         const int chosen = codes.isEmpty() ? 0 : l->selectByCodes(codes);
+        photograph(a, l);
         if (chosen > 0) {
             window(QStringLiteral("lookup \"%1\" answered with %2").arg(l->windowTitle(), codes.join(QLatin1Char(','))));
             d.setResult(QDialog::Accepted);
@@ -400,7 +421,8 @@ bool ScriptSession::answerHostWindow(QDialog& d) {
         const QString text = a >= 0 ? m_answers[a].text : m_o.dateAnswer;
         const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
         if (date.isValid()) dd->setDate(date);
-        else if (a >= 0 && !text.isEmpty()) m_answers[a].problem = QStringLiteral("\"%1\" is not a date yyyymmdd").arg(text);
+        photograph(a, dd);
+        if (!date.isValid() && a >= 0 && !text.isEmpty()) m_answers[a].problem = QStringLiteral("\"%1\" is not a date yyyymmdd").arg(text);
         d.setResult(date.isValid() ? QDialog::Accepted : QDialog::Rejected);
         window(QStringLiteral("date window %1").arg(date.isValid() ? text : QStringLiteral("cancelled")));
         return true;
@@ -433,6 +455,7 @@ int ScriptSession::answerForm(TForm* f) {
         const int a = takeAnswer(Answer::Message);
         QString button = a >= 0 ? m_answers[a].text : QString();
         QObject* b = button.isEmpty() ? nullptr : m->FindComponent(button);
+        photograph(a, m);
         if (a >= 0 && !b)
             m_answers[a].problem = QStringLiteral("the message \"%1\" has no button \"%2\" (it has %3)")
                                        .arg(text, button, buttonNames(m).join(QStringLiteral(", ")));
@@ -454,6 +477,7 @@ int ScriptSession::answerForm(TForm* f) {
         const int a = takeAnswer(Answer::Input);
         if (a >= 0) {
             SetStrPropByName(value, QStringLiteral("Text"), m_answers[a].text);
+            photograph(a, f);
             window(QStringLiteral("input \"%1\": \"%2\"").arg(f->windowTitle(), m_answers[a].text));
             QObject* ok = nullptr;
             for (const char* name : {"OK", "btnOK"})
@@ -482,6 +506,7 @@ int ScriptSession::answerForm(TForm* f) {
             ans.problem = t.error.isEmpty() ? QStringLiteral("cannot set %1 on \"%2\"").arg(it.key(), f->objectName()) : t.error;
         done << it.key();
     }
+    photograph(a, f);
     QObject* button = ans.text.isEmpty() ? nullptr : childNamed(f, ans.text);
     if (!ans.text.isEmpty() && !button && ans.problem.isEmpty())
         ans.problem = QStringLiteral("the window \"%1\" has no button \"%2\"").arg(f->objectName(), ans.text);
@@ -507,14 +532,16 @@ QJsonObject ScriptSession::runStep(int number, const QJsonValue& step) {
     if (!step.isObject()) {
         problem = QStringLiteral("a step is a JSON object such as {\"press\": \"btnOk\"}");
     } else {
+        // An answer may photograph its window: there "screenshot" is a parameter.
+        static const QStringList answers{QStringLiteral("input"), QStringLiteral("message"), QStringLiteral("lookup"),
+                                         QStringLiteral("date"), QStringLiteral("form")};
+        QStringList found;
         for (const QString& v : verbs())
-            if (step.toObject().contains(v)) {
-                if (!verb.isEmpty()) {
-                    problem = QStringLiteral("a step does one thing: \"%1\" or \"%2\"").arg(verb, v);
-                    break;
-                }
-                verb = v;
-            }
+            if (step.toObject().contains(v)) found << v;
+        if (found.size() == 2 && found.contains(QStringLiteral("screenshot")) && answers.contains(found.first()))
+            found.removeAll(QStringLiteral("screenshot"));
+        if (found.size() > 1) problem = QStringLiteral("a step does one thing: \"%1\" or \"%2\"").arg(found[0], found[1]);
+        else if (found.size() == 1) verb = found.first();
         if (verb.isEmpty() && problem.isEmpty())
             problem = QStringLiteral("unknown step %1 (steps: %2)")
                           .arg(QString::fromUtf8(QJsonDocument(step.toObject()).toJson(QJsonDocument::Compact)), verbs().join(QStringLiteral(", ")));
@@ -548,6 +575,7 @@ QString ScriptSession::doStep(const QString& verb, const QJsonObject& s, QJsonOb
         a.text = text;
         a.codes = codes;
         a.set = set;
+        a.shot = s.value(QStringLiteral("screenshot")).toString();
         a.step = outcome.value(QStringLiteral("step")).toInt();
         m_answers.append(a);
         return QString();
@@ -572,7 +600,7 @@ QString ScriptSession::doStep(const QString& verb, const QJsonObject& s, QJsonOb
             return QStringLiteral("\"%1\" is not a date yyyymmdd (\"\" cancels the date window)").arg(d);
         return queue(Answer::Date, d);
     }
-    if (verb == QLatin1String("form")) return queue(Answer::Form, arg.toString(), {}, s.value(QStringLiteral("set")).toObject());
+    if (verb == QLatin1String("form")) return queue(Answer::Form, arg.toString(), {}, s.value(QStringLiteral("fill")).toObject());
     if (verb == QLatin1String("wait")) {
         letEventsRun(std::clamp(arg.toInt(), 0, 60000));
         return {};
@@ -688,6 +716,11 @@ QString ScriptSession::doStep(const QString& verb, const QJsonObject& s, QJsonOb
     if (verb == QLatin1String("focus")) {
         auto* w = qobject_cast<QWidget*>(c);
         if (!w) return QStringLiteral("\"%1\" is not a control").arg(target);
+        // A click into the dialog makes it the active window first.
+        if (QApplication::activeWindow() != f) {
+            f->activateWindow();
+            letEventsRun(10);
+        }
         if (vcl::Control* control = vcl::AsControl(c)) control->SetFocus();
         else w->setFocus(Qt::OtherFocusReason);
         letEventsRun(m_o.waitMs);
@@ -854,11 +887,12 @@ QString scriptSyntax() {
         "  {\"message\": \"Yes\"}                answer the next message with that button\n"
         "  {\"lookup\": [\"C00001\"]}            answer the next lookup window ([] cancels)\n"
         "  {\"date\": \"20240131\"}              answer the next date window (\"\" cancels)\n"
-        "  {\"form\": \"btnOK\", \"set\": {\"edName.Text\": \"x\"}}  answer the next other window\n"
+        "  {\"form\": \"btnOK\", \"fill\": {\"edName.Text\": \"x\"}}  answer the next other window\n"
         "  {\"dump\": \"tree.json\"}  {\"screenshot\": \"page.png\"}\n"
         "  {\"close\": \"OK\"|\"Cancel\"|\"Escape\"}  end the dialog\n"
         "  {\"reopen\": true}                  free the controller, open the program again\n"
         "  {\"wait\": 500}                     let the dialog work for that many milliseconds\n"
+        "An answer may add \"screenshot\": \"file.png\" to photograph its window first.\n"
         "Windows without a queued answer are cancelled (messages: Cancel, else No, else OK).\n"
         "Each step's outcome is in \"steps\"; the exit code is 0 when Execute returned 0 and\n"
         "every step succeeded.");

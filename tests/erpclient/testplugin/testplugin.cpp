@@ -4,13 +4,18 @@
 // pressing OK or Cancel closes the form, which raises 304 after the result was set.
 //
 // F2 in the currency edit opens the host's lookup window for currencies, as the report
-// dialog does, and puts the chosen code into the edit.
+// dialog does, and puts the chosen code into the edit. F3 asks for a text in a modal form
+// of the component layer (an edit "Value" with OK and Cancel), F4 asks a Yes/No question
+// in a message dialog; the edit then holds the text or "YES"/"NO".
 //
 // Special users drive the error paths: "THROW" makes Execute throw a plain exception,
 // "NOFORM" makes it throw the contract's missing-form-class error.
 
 #include "core/automation.h"
 #include "plugin/host/dllbasectrller.h"
+#include "vcl/dialogs.h"
+#include "vcl/forms.h"
+#include "vcl/stdctrls.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -190,10 +195,53 @@ bool TestForm::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+namespace {
+
+QString askText() {
+    using namespace qlrp::vcl;
+    auto* form = new TForm(nullptr);
+    QPointer<TForm> guard(form);
+    form->SetName(QStringLiteral("AskForm"));
+    form->SetCaption(QStringLiteral("输入"));
+    auto* edit = new TEdit(form);
+    edit->SetName(QStringLiteral("Value"));
+    edit->SetParent(form);
+    edit->SetBounds(8, 8, 200, 21);
+    auto* ok = new TButton(form);
+    ok->SetName(QStringLiteral("OK"));
+    ok->SetParent(form);
+    ok->SetModalResult(mrOk);
+    ok->SetBounds(8, 40, 75, 25);
+    auto* cancel = new TButton(form);
+    cancel->SetName(QStringLiteral("Cancel"));
+    cancel->SetParent(form);
+    cancel->SetModalResult(mrCancel);
+    cancel->SetBounds(90, 40, 75, 25);
+    const int result = form->ShowModal();
+    const QString text = guard && result == mrOk ? edit->GetText() : QString();
+    if (guard) guard->Free();
+    return text;
+}
+
+}  // namespace
+
 bool TestForm::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == ed05 && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F2) {
-        if (const QString code = owner->lookupCurrency(); !code.isEmpty()) ed05->setText(code);
-        return true;
+    if (watched == ed05 && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_F2) {
+            if (const QString code = owner->lookupCurrency(); !code.isEmpty()) ed05->setText(code);
+            return true;
+        }
+        if (key == Qt::Key_F3) {
+            if (const QString text = askText(); !text.isEmpty()) ed05->setText(text);
+            return true;
+        }
+        if (key == Qt::Key_F4) {
+            using namespace qlrp::vcl;
+            const int r = MessageDlg(QStringLiteral("删除这个币种?"), mtConfirmation, TMsgDlgButtons(mbYes) | mbNo);
+            ed05->setText(r == mrYes ? QStringLiteral("YES") : QStringLiteral("NO"));
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, e);
 }
