@@ -180,13 +180,18 @@ TEST_F(Controller, InitializationFailuresAreRecordedAndShown) {
         EXPECT_TRUE(c->IsFormFreed());
     }
     {
-        // Four parameters: reported, and the form still takes the host window.
+        // Four parameters: reported once, the form still takes the host context and
+        // closes itself without trying the server, and the host is told 0.
         auto c = controller();
-        c->Execute(params(4));
+        EXPECT_EQ(c->Execute(params(4)), 0);
         TfrmQLRP44* form = formOf(c.get());
         ASSERT_TRUE(form);
-        EXPECT_TRUE(form->FMessageCodes.startsWith(QLatin1String("E;000038")));
+        EXPECT_EQ(form->FMessageCodes, QStringLiteral("E;000038; "));
         EXPECT_EQ(form->FCompanyID, QStringLiteral("REVevi60"));
+        EXPECT_EQ(form->FProgramCode, QStringLiteral("QLRP44"));
+        EXPECT_FALSE(form->FAppServer.toDispatch());
+        letEventsRun();
+        EXPECT_TRUE(c->IsFormFreed());
     }
 }
 

@@ -235,6 +235,8 @@ TEST_F(Form, BothPagesRender) {
         if (!keep.isEmpty()) shot.save(keep + QStringLiteral("/qlrp44-page%1.png").arg(page + 1));
     }
     EXPECT_TRUE(f->FSystemPageArranged);
+    // The condition hints are long: they stay until the mouse leaves.
+    EXPECT_EQ(vcl::Application().HintHidePause, 500000);
 }
 
 // Keys as the user presses them: Enter after the currency moves to the next page, F2 in

@@ -117,8 +117,9 @@ bool TfrmBaseGene::CancelFocused() const {
 
 void TfrmBaseGene::FormCreate(QObject* Sender) {
     TQMForm::FormCreate(Sender);
-    // The date separator of a Big5 system and the hint pause are desktop settings the
-    // platform handles itself here.
+    // The date separator of a Big5 system is a desktop setting the platform handles
+    // itself here. Hints stay until the mouse leaves: the condition hints are long.
+    Application().HintHidePause = 500000;
     FFormVersion = QStringLiteral("870401-0.00.00");
     FCompanyID.clear();
     FProgramCode.clear();
