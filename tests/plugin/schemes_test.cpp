@@ -24,6 +24,10 @@
 #include <QApplication>
 #include <QDate>
 #include <QAbstractItemView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 using namespace qlrp;
 using namespace qlrp::test;
@@ -502,6 +506,69 @@ TEST_F(Schemes, NamesAndValuesConvertBetweenCodePages) {
     EXPECT_EQ(sp(1)->BeginEdit()->GetText(), QStringLiteral("報表"));
     // Ten Chinese characters are twenty bytes in Big5 too.
     EXPECT_EQ(rename(QStringLiteral("報表方案"), QStringLiteral("報").repeated(10)), QStringLiteral("報").repeated(10));
+}
+
+// ---- The client's scripted mode ------------------------------------------------------------------
+
+QJsonObject dumpNode(const QJsonObject& tree, const QString& name) {
+    if (tree.value(QStringLiteral("name")).toString() == name) return tree;
+    for (const QJsonValue& c : tree.value(QStringLiteral("children")).toArray())
+        if (QJsonObject found = dumpNode(c.toObject(), name); !found.isEmpty()) return found;
+    return {};
+}
+
+// The whole way through the real client and library: conditions entered, the scheme
+// saved, the dialog closed and opened again, the scheme opened, the values back.
+TEST(ScriptedSchemes, ASavedSchemeComesBackInTheReopenedDialog) {
+    ScratchDir dir;
+    writeInstallation(dir, QStringLiteral("127.0.0.1"));
+    const QString before = dir.file(QStringLiteral("before.json")), reopened = dir.file(QStringLiteral("reopened.json")),
+                  after = dir.file(QStringLiteral("after.json"));
+    const QString steps = dir.write(QStringLiteral("steps.json"), QStringLiteral(R"([
+        {"set": "sp01.BeginEdit.Text", "value": "C00001"}, {"set": "sp01.EndEdit.Text", "value": "C00009"},
+        {"set": "sp04.BeginEdit.Text", "value": "2024/03/01"}, {"set": "sp04.EndEdit.Text", "value": "2024/03/31"},
+        {"set": "ed05.Text", "value": "USD"},
+        {"dump": "%1"},
+        {"input": "演示方案"}, {"press": "btnInsert"},
+        {"reopen": true},
+        {"dump": "%2"},
+        {"select": "lstCondition", "item": "演示方案"}, {"press": "btnOpen"},
+        {"dump": "%3"},
+        {"close": "Cancel"}
+    ])").arg(before, reopened, after));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QLRP_REGISTRY"), dir.file(QStringLiteral("registry.ini")));
+    env.insert(QStringLiteral("QLRP_APPSERVER_DB"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3")));
+    env.insert(QStringLiteral("QLRP_APPSERVER_LIBRARY"), QStringLiteral(QLRP_APPSERVER_LIB));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QLRP_CLIENT_EXE),
+            {QStringLiteral("--script"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/erp.sqlite3")),
+             QStringLiteral("--plugin-file"), QStringLiteral(QLRP_PLUGIN_FILE), QStringLiteral("--steps"), steps});
+    ASSERT_TRUE(p.waitForFinished(90000));
+    const QByteArray output = p.readAllStandardOutput();
+    const QJsonArray results = QJsonDocument::fromJson(output).object().value(QStringLiteral("steps")).toArray();
+    ASSERT_EQ(results.size(), 14) << output.toStdString() << p.readAllStandardError().toStdString();
+    for (const QJsonValue& r : results)
+        EXPECT_TRUE(r.toObject().value(QStringLiteral("ok")).toBool()) << QJsonDocument(r.toObject()).toJson().toStdString();
+
+    auto values = [](const QString& file) {
+        const QJsonObject tree = QJsonDocument::fromJson(readFile(file).toUtf8()).object();
+        QStringList out;
+        for (const char* panel : {"sp01", "sp04"}) {
+            const QJsonObject v = dumpNode(tree, QString::fromLatin1(panel)).value(QStringLiteral("values")).toObject();
+            out << v.value(QStringLiteral("begin")).toString().trimmed() << v.value(QStringLiteral("end")).toString().trimmed();
+        }
+        out << dumpNode(tree, QStringLiteral("ed05")).value(QStringLiteral("text")).toString();
+        out << dumpNode(tree, QStringLiteral("lstCondition")).value(QStringLiteral("items")).toVariant().toStringList().join(QLatin1Char('|'));
+        return out;
+    };
+    const QStringList first = values(before), second = values(reopened), third = values(after);
+    EXPECT_EQ(first.mid(0, 5), (QStringList{"C00001", "C00009", "2024/03/01", "2024/03/31", "USD"}));
+    EXPECT_TRUE(second[0].isEmpty() && second[4].isEmpty()) << second.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(second[5].startsWith(QStringLiteral("演示方案"))) << second[5].toStdString();
+    EXPECT_EQ(third.mid(0, 5), first.mid(0, 5)) << third.join(QLatin1Char(',')).toStdString();
 }
 
 // ---- Real servers -------------------------------------------------------------------------------
