@@ -379,8 +379,10 @@ void ScriptSession::photograph(int answer, QWidget* w) {
     if (answer < 0 || m_answers[answer].shot.isEmpty()) return;
     const bool wasHidden = !w->isVisible();
     QPointer<QWidget> active = QApplication::activeWindow();
+    QPointer<QWidget> guard(w);
     if (wasHidden) w->show();
     letEventsRun(30);
+    if (!guard) return;
     if (const QString e = writeScreenshot(w, m_answers[answer].shot); !e.isEmpty()) m_answers[answer].problem = e;
     if (wasHidden) {
         w->hide();
@@ -714,7 +716,7 @@ QString ScriptSession::doStep(const QString& verb, const QJsonObject& s, QJsonOb
         return e;
     }
     if (verb == QLatin1String("focus")) {
-        auto* w = qobject_cast<QWidget*>(c);
+        QPointer<QWidget> w = qobject_cast<QWidget*>(c);
         if (!w) return QStringLiteral("\"%1\" is not a control").arg(target);
         // A click into the dialog makes it the active window first.
         if (QApplication::activeWindow() != f) {
@@ -725,6 +727,7 @@ QString ScriptSession::doStep(const QString& verb, const QJsonObject& s, QJsonOb
         else w->setFocus(Qt::OtherFocusReason);
         letEventsRun(m_o.waitMs);
         QWidget* now = QApplication::focusWidget();
+        if (!w) return {};  // focusing it ended the dialog
         if (!now || !(now == w || w->isAncestorOf(now)))
             return QStringLiteral("\"%1\" did not take the focus (hidden, disabled or on a page not shown?)").arg(target);
         return {};
