@@ -30,7 +30,7 @@ public:
             return nullptr;
         case ckPickList: {
             auto* box = new QComboBox(parent);
-            box->addItems(m_grid->PickList(col));
+            box->addItems(m_grid->CellPickList(col, row));
             return box;
         }
         case ckEditButton: {
@@ -92,6 +92,7 @@ protected:
             option->features |= QStyleOptionViewItem::HasCheckIndicator;
             option->checkState = m_grid->CellChecked(index.column(), index.row()) ? Qt::Checked : Qt::Unchecked;
         }
+        m_grid->StyleCell(index.column(), index.row(), option);
     }
 
 private:

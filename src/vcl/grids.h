@@ -8,6 +8,8 @@
 
 #include <QTableWidget>
 
+class QStyleOptionViewItem;
+
 // The grid with the cell texts; TStringGrid adds nothing but its name, as the string
 // grid of the original is a draw grid with texts.
 class TDrawGrid : public QTableWidget, public qlrp::vcl::WinControl {
@@ -74,6 +76,17 @@ public:
     void SetColumnKind(int col, qlrp::vcl::TCellKind kind);
     QStringList PickList(int col) const { return m_pickLists.value(col); }
     void SetPickList(int col, const QStringList& items) { m_pickLists.insert(col, items); }
+    // What the drop-down of one pick-list cell offers; the column's pick list here.
+    virtual QStringList CellPickList(int col, int row) const {
+        Q_UNUSED(row);
+        return PickList(col);
+    }
+    // Descendants adjust how one cell is drawn (alignment, font).
+    virtual void StyleCell(int col, int row, QStyleOptionViewItem* option) const {
+        Q_UNUSED(col);
+        Q_UNUSED(row);
+        Q_UNUSED(option);
+    }
     bool CellChecked(int col, int row) const;
     // Setting it in code does not fire OnCheckClick; toggling by click or space does.
     void SetCellChecked(int col, int row, bool checked);

@@ -1,8 +1,10 @@
 // The stock classes form descriptions can create by name.
 
+#include "vcl/aligngrid.h"
 #include "vcl/buttons.h"
 #include "vcl/classes.h"
 #include "vcl/comctrls.h"
+#include "vcl/dbctrls.h"
 #include "vcl/extctrls.h"
 #include "vcl/grids.h"
 #include "vcl/imglist.h"
@@ -10,6 +12,8 @@
 #include "vcl/menus.h"
 #include "vcl/spin.h"
 #include "vcl/stdctrls.h"
+#include "vcl/tabs.h"
+#include "vcl/treeview.h"
 
 namespace qlrp::vcl {
 
@@ -38,6 +42,10 @@ void RegisterStockClasses() {
     RegisterClass<TSpinEdit>();
     RegisterClass<TDrawGrid>();
     RegisterClass<TStringGrid>();
+    RegisterClass<TStringAlignGrid>();
+    RegisterClass<TTabSet>();
+    RegisterClass<TDBNavigator>();
+    RegisterClass<TTreeView>();
     RegisterClass<TImageList>();
     RegisterClass<TPopupMenu>();
     RegisterClass<TMenuItem>();

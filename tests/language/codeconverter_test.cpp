@@ -2,11 +2,16 @@
 
 #include "gallery.h"
 #include "installation.h"
+#include "vcl/aligngrid.h"
 #include "vcl/comctrls.h"
+#include "vcl/dbctrls.h"
+#include "vcl/formreader.h"
 #include "vcl/dialogs.h"
 #include "vcl/grids.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
+#include "vcl/tabs.h"
+#include "vcl/treeview.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +161,67 @@ TEST(CodeConverter, ExclusionsSkipOnlyTheNamedComponent) {
     h.converter->ExcludeList() << QStringLiteral("lblCustomer");
     h.converter->ConvertForm(h.form.get(), QString(), true);
     EXPECT_EQ(find<TLabel>(h.form.get(), "lblCustomer")->GetCaption(), QStringLiteral("客戶名稱"));
+}
+
+// The tab set, navigator, tree view and aligned grid, read from a description as a form
+// declares them; the data controls (tree, grid) are converted only when the caller asks.
+TEST(CodeConverter, TabSetNavigatorTreeAndAlignedGridPasses) {
+    const char* const description = R"(object frmPasses: TForm
+  object tsPages: TTabSet
+    Tabs.Strings = ('销售' '财务' '仓库')
+    TabIndex = 2
+  end
+  object navRates: TDBNavigator
+    Hints.Strings = ('第一笔' '' '下一笔')
+  end
+  object tvArea: TTreeView
+  end
+  object agRate: TStringAlignGrid
+    ColCount = 3
+    RowCount = 3
+  end
+end
+)";
+    for (const bool withData : {true, false}) {
+        SCOPED_TRACE(withData);
+        Installation install(QStringLiteral("950"), QStringLiteral("950"), QStringLiteral("936"));
+        auto form = std::make_unique<TForm>();
+        QString error;
+        ASSERT_TRUE(ReadComponentText(form.get(), QString::fromUtf8(description), &error)) << qPrintable(error);
+        auto* converter = new TCodeConverter(form.get());
+        auto* tree = find<TTreeView>(form.get(), "tvArea");
+        TTreeNode* east = tree->Items()->AddChild(nullptr, QStringLiteral("华东"));
+        tree->Items()->AddChild(east, QStringLiteral("广州"));
+        auto* grid = find<TStringAlignGrid>(form.get(), "agRate");
+        grid->SetCells(1, 1, QStringLiteral("汇率"));
+        grid->SetCellHint(1, 1, QStringLiteral("输入汇率"));
+        grid->CellFont(1, 1, true);
+        grid->ColTextList(2, true)->SetStringList({QStringLiteral("美元"), QStringLiteral("港币")});
+        grid->FixedRowFont(0, true);
+        grid->RowTextList(2, true)->Add(QStringLiteral("无"));
+
+        converter->ConvertForm(form.get(), QString(), withData);
+
+        auto* tabs = find<TTabSet>(form.get(), "tsPages");
+        EXPECT_EQ(tabs->Tabs()->ToStringList(), (QStringList{QStringLiteral("銷售"), QStringLiteral("財務"), QStringLiteral("倉庫")}));
+        EXPECT_EQ(tabs->GetTabIndex(), 2);
+        auto* nav = find<TDBNavigator>(form.get(), "navRates");
+        EXPECT_EQ(nav->ButtonHint(0), QStringLiteral("第一筆"));
+        EXPECT_EQ(nav->ButtonHint(1), QStringLiteral("Prior record"));
+        EXPECT_EQ(nav->ButtonHint(2), QStringLiteral("下一筆"));
+
+        const auto expect = [&](const char* gb, const char* big5) {
+            return QString::fromUtf8(withData ? big5 : gb);
+        };
+        EXPECT_EQ(tree->Items()->Item(0)->GetText(), expect("华东", "華東"));
+        EXPECT_EQ(tree->Items()->Item(1)->GetText(), expect("广州", "廣州"));
+        EXPECT_EQ(grid->Cells(1, 1), expect("汇率", "匯率"));
+        EXPECT_EQ(grid->CellHint(1, 1), expect("输入汇率", "輸入匯率"));
+        EXPECT_EQ(grid->ColTextList(2)->Strings(1), expect("港币", "港幣"));
+        EXPECT_EQ(grid->RowTextList(2)->Strings(0), expect("无", "無"));
+        EXPECT_EQ(grid->CellFont(1, 1)->Charset() == CHINESEBIG5_CHARSET, withData);
+        EXPECT_EQ(grid->FixedRowFont(0)->Charset() == CHINESEBIG5_CHARSET, withData);
+    }
 }
 
 namespace {

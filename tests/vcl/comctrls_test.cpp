@@ -9,6 +9,7 @@
 
 #include <QHeaderView>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
 #include <QTreeView>
@@ -171,6 +172,42 @@ TEST(ListView, SortingAndColumnClicks) {
     f.lv->Items()->Clear();
     EXPECT_EQ(gone.size(), 4);
     EXPECT_EQ(f.lv->ReportView()->model()->rowCount(), 0);
+}
+
+// Changed texts reach the views once the event loop runs, for the rows as they stand by
+// then; an item's late-bound object never stands for another item made later.
+TEST(ListView, ChangesReachTheViewsForTheRowsWhereTheyNowStand) {
+    ListForm f;
+    QSignalSpy spy(f.lv->ReportView()->model(), &QAbstractItemModel::dataChanged);
+    f.lv->Items()->Item(1)->SetCaption(QStringLiteral("bravo"));
+    f.lv->Items()->Item(1)->SubItems()->SetStrings(0, QStringLiteral("2025-01-01"));
+    f.lv->Items()->Insert(0)->SetCaption(QStringLiteral("zero"));  // moves "bravo" to row 2
+    EXPECT_EQ(spy.count(), 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(spy.count(), 1);
+    const QModelIndex from = spy.at(0).at(0).value<QModelIndex>();
+    const QModelIndex to = spy.at(0).at(1).value<QModelIndex>();
+    EXPECT_LE(from.row(), 0);
+    EXPECT_GE(to.row(), 2);
+    EXPECT_EQ(to.column(), 1);
+    EXPECT_EQ(f.lv->ReportView()->model()->index(2, 1).data().toString(), QStringLiteral("2025-01-01"));
+
+    // A column sized to its texts follows a longer text.
+    f.lv->Columns()->Column(0)->SetWidth(TListColumn::ColumnTextWidth);
+    const int before = f.lv->Columns()->Column(0)->GetWidth();
+    f.lv->Items()->Item(3)->SetCaption(QStringLiteral("a much, much longer caption than before"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(f.lv->Columns()->Column(0)->GetWidth(), before);
+
+    qlrp::Variant first = ObjectVariant(f.lv->Items()->Item(0));
+    EXPECT_EQ(VariantObject(first), f.lv->Items()->Item(0));
+    f.lv->Items()->Delete(0);
+    EXPECT_EQ(VariantObject(first), nullptr);
+    for (int i = 0; i < 50; ++i) {
+        TListItem* it = f.lv->Items()->AddItem();
+        EXPECT_EQ(VariantObject(ObjectVariant(it)), it);
+        EXPECT_EQ(VariantObject(first), nullptr);
+    }
 }
 
 namespace {

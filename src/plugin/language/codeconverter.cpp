@@ -2,12 +2,16 @@
 
 #include "plugin/support/drovaneini.h"
 #include "plugin/support/propbyname.h"
+#include "vcl/aligngrid.h"
 #include "vcl/comctrls.h"
+#include "vcl/dbctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
 #include "vcl/grids.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
+#include "vcl/tabs.h"
+#include "vcl/treeview.h"
 
 #include <QApplication>
 #include <QHash>
@@ -320,13 +324,72 @@ void TCodeConverter::applyPropertyConverters(QObject* c, int kind, const QString
     }
 }
 
-void TCodeConverter::applyClassPass(QObject* c, int kind, int passKind, bool menus, bool withDataControls) {
-    const bool ofPass = kind == passKind;
+void TCodeConverter::convertLines(TStrings* lines, int kind) {
+    if (!lines || lines->Count() == 0) return;
+    lines->BeginUpdate();
+    for (int i = 0; i < lines->Count(); ++i) lines->SetStrings(i, ConvertTextByKind(kind, lines->Strings(i)));
+    lines->EndUpdate();
+}
+
+void TCodeConverter::ConvertTabSet(TTabSet* tabSet, int kind) {
+    if (!tabSet || tabSet->Tabs()->Count() == 0) return;
+    const int index = tabSet->GetTabIndex();
+    TStrings* tabs = tabSet->Tabs();
+    tabs->SetText(ConvertTextByKind(kind, tabs->Text()));
+    tabSet->SetTabIndex(index);
+}
+
+void TCodeConverter::ConvertNavigator(TDBNavigator* navigator, int kind) {
+    if (navigator) convertLines(navigator->Hints(), kind);
+}
+
+void TCodeConverter::ConvertTreeView(TTreeView* tree, int kind) {
+    if (!tree) return;
+    TTreeNodes* nodes = tree->Items();
+    nodes->BeginUpdate();
+    for (int i = 0; i < nodes->Count(); ++i) {
+        TTreeNode* node = nodes->Item(i);
+        node->SetText(ConvertTextByKind(kind, node->GetText()));
+    }
+    nodes->EndUpdate();
+}
+
+void TCodeConverter::ConvertAlignGrid(TStringAlignGrid* grid, int kind) {
+    if (!grid) return;
+    convertGridCells(grid, kind);
+    for (const QPoint& at : grid->CellsWithHints())
+        grid->SetCellHint(at.x(), at.y(), ConvertTextByKind(kind, grid->CellHint(at.x(), at.y())));
+    for (const auto& fonts : {grid->CellFonts(), grid->ColFonts(), grid->RowFonts()})
+        for (TFont* f : fonts) SetFontForKind(kind, f);
+    for (const auto& lists : {grid->CellTextLists(), grid->ColTextLists(), grid->RowTextLists()})
+        for (TStrings* l : lists) convertLines(l, kind);
+}
+
+void TCodeConverter::convertGridCells(TStringGrid* grid, int kind) {
+    for (int row = 0; row < grid->GetRowCount(); ++row)
+        for (int col = 0; col < grid->GetColCount(); ++col) {
+            const QString s = grid->Cells(col, row);
+            if (!s.isEmpty()) grid->SetCells(col, row, ConvertTextByKind(kind, s));
+        }
+}
+
+void TCodeConverter::applyClassPass(QObject* c, int kind, bool firstPass, bool withDataControls) {
+    // Within a pass the first line that matches the component applies. The tab set and
+    // the menus are only in the first pass, the tab set for both kinds.
+    const bool ofPass = kind == (firstPass ? 1 : 2);
     if (ofPass) {
         if (auto* lv = qobject_cast<TListView*>(c)) {
             ConvertListView(lv, kind);
             return;
         }
+    }
+    if (firstPass && (kind == 1 || kind == 2)) {
+        if (auto* tabSet = qobject_cast<TTabSet*>(c)) {
+            ConvertTabSet(tabSet, kind);
+            return;
+        }
+    }
+    if (ofPass) {
         for (const auto& [className, convert] : lang::classConverters()) {
             if (c->inherits(className.toLatin1().constData())) {
                 convert(*this, c, kind);
@@ -339,20 +402,24 @@ void TCodeConverter::applyClassPass(QObject* c, int kind, int passKind, bool men
             return;
         }
     }
-    if (menus) {
+    if (firstPass) {
         if (auto* menu = qobject_cast<TPopupMenu*>(c)) {
             menu->SetOwnerDraw(true);
             return;
         }
     }
-    if (ofPass && withDataControls) {
-        if (auto* grid = qobject_cast<TStringGrid*>(c)) {
-            for (int row = 0; row < grid->GetRowCount(); ++row)
-                for (int col = 0; col < grid->GetColCount(); ++col) {
-                    const QString s = grid->Cells(col, row);
-                    if (!s.isEmpty()) grid->SetCells(col, row, ConvertTextByKind(kind, s));
-                }
-        }
+    if (!ofPass) return;
+    if (auto* navigator = qobject_cast<TDBNavigator*>(c)) {
+        ConvertNavigator(navigator, kind);
+        return;
+    }
+    if (!withDataControls) return;
+    if (auto* tree = qobject_cast<TTreeView*>(c)) {
+        ConvertTreeView(tree, kind);
+    } else if (auto* alignGrid = qobject_cast<TStringAlignGrid*>(c)) {
+        ConvertAlignGrid(alignGrid, kind);
+    } else if (auto* grid = qobject_cast<TStringGrid*>(c)) {
+        convertGridCells(grid, kind);
     }
 }
 
@@ -394,8 +461,8 @@ void TCodeConverter::ConvertForm(TForm* form, const QString& excludeMarker, bool
             if (excluded) continue;
         }
         applyPropertyConverters(c, kind, QString());
-        applyClassPass(c, kind, 1, true, withDataControls);
-        applyClassPass(c, kind, 2, false, withDataControls);
+        applyClassPass(c, kind, true, withDataControls);
+        applyClassPass(c, kind, false, withDataControls);
     }
 }
 

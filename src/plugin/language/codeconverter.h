@@ -20,6 +20,11 @@
 class TForm;
 class TListView;
 class TCodeConverter;
+class TTabSet;
+class TDBNavigator;
+class TTreeView;
+class TStringAlignGrid;
+class TStringGrid;
 
 namespace qlrp::lang {
 
@@ -97,13 +102,24 @@ public:
     // Column captions, item captions and sub-items of a list view (class converters of
     // controls with an inner list view use it too).
     void ConvertListView(TListView* listView, int kind);
+    // All tabs at once; the chosen tab stays chosen.
+    void ConvertTabSet(TTabSet* tabSet, int kind);
+    // Each hint of its own.
+    void ConvertNavigator(TDBNavigator* navigator, int kind);
+    // Each node's text.
+    void ConvertTreeView(TTreeView* tree, int kind);
+    // Each cell's text and hint, and the fonts and text lists cells, columns and rows
+    // have of their own.
+    void ConvertAlignGrid(TStringAlignGrid* grid, int kind);
     // Kind 1 Big5 -> GB, kind 2 GB -> Big5, else unchanged.
     QString ConvertTextByKind(int kind, const QString& text) const;
 
 private:
     void convertStrings(QObject* strings, int kind);
+    void convertLines(TStrings* lines, int kind);
+    void convertGridCells(TStringGrid* grid, int kind);
     void applyPropertyConverters(QObject* component, int kind, const QString& onlyWithout);
-    void applyClassPass(QObject* component, int kind, int passKind, bool menus, bool withDataControls);
+    void applyClassPass(QObject* component, int kind, bool firstPass, bool withDataControls);
 
     std::unique_ptr<qlrp::TTranslator> m_translator;
     QString m_systemCodePage = QStringLiteral("936");
