@@ -190,6 +190,39 @@ TEST_F(Schemes, ModuleFormConditionsRoundTrip) {
     EXPECT_TRUE(f->FMessageCodes.contains(QLatin1String("E;000001")));
 }
 
+// A form without conditions hides the scheme list; the report form keeps its footer and
+// sign-off settings in schemes although they sit on the system page.
+TEST_F(Schemes, FieldListsOfTheReportForm) {
+    struct Free {
+        void operator()(TQMForm* form) const { form->Free(); }
+    };
+    std::unique_ptr<TfrmBaseRpt, Free> bare(vcl::CreateForm<TfrmBaseRpt>(nullptr));
+    auto* panel = bare->FindComponent<TPanel>(QStringLiteral("pnlCondition"));
+    bare->AfterRightsApplied();
+    EXPECT_TRUE(bare->FSchemeFields.isEmpty());
+    EXPECT_FALSE(panel->GetVisible());
+
+    auto* grpSignIn = new TGroupBox(bare.get());
+    grpSignIn->SetName(QStringLiteral("grpSignIn"));
+    grpSignIn->SetParent(bare->tsOption2());
+    auto* grpNote = new TGroupBox(bare.get());
+    grpNote->SetName(QStringLiteral("grpNote"));
+    grpNote->SetParent(bare->tsOption2());
+    for (auto [name, parent] : {std::pair{"edNoteID", grpNote}, std::pair{"edSignInID", grpSignIn}}) {
+        auto* e = new TEdit(bare.get());
+        e->SetName(QString::fromLatin1(name));
+        e->SetParent(parent);
+    }
+    auto* box = new TBitCheckBox(bare.get());
+    box->SetName(QStringLiteral("chkNoteEPPrint"));
+    box->SetParent(grpNote);
+    auto* label = new TLabel(bare.get());
+    label->SetName(QStringLiteral("lblNoteID"));
+    label->SetParent(grpNote);
+    bare->ListSchemeFields();
+    EXPECT_EQ(bare->FSchemeFields, QStringLiteral("edNoteID.text;chkNoteEPPrint.checked;edSignInID.text;"));
+}
+
 TEST_F(Schemes, DatesInTheFiveStylesAndMovingDates) {
     open();
     const QString fields = QStringLiteral("sp04.style;edPrintDate.Text;");
