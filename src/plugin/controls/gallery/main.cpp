@@ -1,152 +1,147 @@
-// The condition page of the bad-debt report, built from its form description the way the
-// report's form builds it, with a few rows and values filled in, written as a PNG.
+// The condition page of the bad-debt report, built from the report form's own description
+// (as the report library registers it) without the form's host logic, with a few rows and
+// values filled in, written as a PNG. With --lang, the installation's language files for
+// that interface language are applied first, through the language controller the forms
+// use.
+//
+//   qlrp-controls-gallery [--lang CHS|CHT|ENG] [--data <installation folder>] <out.png>
 
 #include "plugin/controls/extpage.h"
 #include "plugin/controls/qmredit.h"
 #include "plugin/controls/registration.h"
 #include "plugin/controls/selectpnl.h"
+#include "plugin/language/languagecontroller.h"
+#include "plugin/report/qlrp44cf.h"
 
+#include "core/codepage.h"
+#include "vcl/comctrls.h"
 #include "vcl/formreader.h"
 #include "vcl/forms.h"
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QTextStream>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
+using namespace qlrp;
+using namespace qlrp::vcl;
+
 namespace {
 
-// The five conditions on the first page, as the report's form resource lays them out.
-const char* const kDescription = R"(object frmGallery: TForm
-  Caption = '坏账明细表'
-  Font.Name = '宋体'
-  Font.Height = -13
-  object pgOption: TExtPageControl
-    Left = 0
-    Top = 0
-    Width = 400
-    Height = 360
-    Hint = '请输入选项条件'
-    object tsOption1: TTabSheet
-      Caption = '基本选项'
-      object sp01: TSelectPanel
-        Left = 8
-        Top = 6
-        Width = 153
-        Height = 97
-        Caption = '选择客户'
-        Style = sp_UserChoice
-        UserChoice = True
-        OtherWidth = 353
-        OtherHeight = 45
-        GlyphIndex = 60
-        TabOrder = 0
-        ChildHints.Strings = (
-          '用户自定输入方式'
-          '[F2]客户信息查询'
-          '客户信息查询'
-          '[F2]客户信息查询'
-          '客户信息查询'
-          '[F2]客户信息查询'
-          '客户信息查询'
-          '删除一笔信息'
-          '删除己选信息')
-      end
-      object sp02: TSelectPanel
-        Left = 8
-        Top = 120
-        Width = 160
-        Height = 94
-        Caption = '选择部门'
-        Style = sp_UserChoice
-        UserChoice = True
-        OtherWidth = 353
-        OtherHeight = 64
-        GlyphIndex = 78
-        TabOrder = 1
-        ChildHints.Strings = (
-          '用户自定输入方式'
-          '[F2]部门信息查询'
-          '部门信息查询'
-          '[F2]部门信息查询'
-          '部门信息查询'
-          '[F2]部门信息查询'
-          '部门信息查询'
-          '多选-删除一笔信息'
-          '多选-删除己选信息')
-      end
-      object sp03: TSelectPanel
-        Left = 8
-        Top = 233
-        Width = 156
-        Height = 94
-        Caption = '选择业务员'
-        Style = sp_UserChoice
-        UserChoice = True
-        OtherWidth = 353
-        OtherHeight = 64
-        GlyphIndex = 39
-        TabOrder = 2
-        ChildHints.Strings = (
-          '用户自定输入方式'
-          '[F2]业务员信息查询'
-          '业务员信息查询'
-          '[F2]业务员信息查询'
-          '业务员信息查询'
-          '[F2]业务员信息查询'
-          '业务员信息查询'
-          '多选-删除一笔信息'
-          '多选-删除己选信息')
-      end
-      object sp04: TSelectPanel
-        Left = 205
-        Top = 7
-        Width = 172
-        Height = 89
-        Caption = '选择坏账处理日期'
-        UseVertical = True
-        OtherWidth = 353
-        OtherHeight = 64
-        GlyphIndex = 9
-        TabOrder = 3
-        ChildHints.Strings = (
-          '用户自定输入方式'
-          '[F2]日期快手'
-          '日期快手'
-          '[F2]日期快手'
-          '日期快手'
-          '多选-己选择的信息'
-          '多选-信息开窗'
-          '多选-删除一笔信息'
-          '多选-删除己选信息')
-      end
-      object ed05: TQmBtnEdit
-        Left = 260
-        Top = 124
-        Width = 64
-        Height = 21
-        Caption = '选择币种'
-        Hint = '[F2] 币种信息查询'
-        ButtonHint = '币种信息查询'
-        GlyphIndex = 44
-        TabOrder = 4
-      end
-    end
-    object tsOption2: TTabSheet
-      Caption = '系统选项'
-    end
-  end
-end
-)";
+// The form the report's description is read into. Only the two pieces it inherits are
+// made here, where the report form gets them from its ancestors: the option pages and
+// their first sheet.
+TForm* buildConditionForm(QString* error) {
+    // The report library registers its form's description when it is loaded.
+    const QString module = FormDescription(QString::fromLatin1(TfrmQLRP44::staticMetaObject.className()));
+    if (module.isEmpty()) {
+        *error = QStringLiteral("the report form has no description");
+        return nullptr;
+    }
+    auto* form = new TForm;
+    form->SetName(QStringLiteral("frmQLRP44"));
+    auto* pages = new TExtPageControl(form);
+    pages->SetName(QStringLiteral("pgOption"));
+    pages->SetParent(form);
+    for (const auto& [name, caption] : {std::pair{"tsOption1", "基本选项"}, std::pair{"tsOption2", "系统选项"}}) {
+        auto* sheet = new TTabSheet(form);
+        sheet->SetName(QString::fromLatin1(name));
+        sheet->SetCaption(QString::fromUtf8(caption));
+        sheet->SetPageControl(pages);
+    }
+    pages->SetActivePageIndex(0);
+
+    // The description names the report form's class and its event handlers; here it is
+    // read into a plain form whose handlers do nothing.
+    QString text = module;
+    const qsizetype eol = text.indexOf(QLatin1Char('\n'));
+    text.replace(0, eol, QStringLiteral("inherited frmQLRP44: TForm"));
+    static const QRegularExpression handler(QStringLiteral(R"(^\s*On\w+\s*=\s*(\w+)\s*$)"), QRegularExpression::MultilineOption);
+    for (auto it = handler.globalMatch(text); it.hasNext();)
+        form->PublishMethod(it.next().captured(1), qlrp::Method([](QObject*, VariantList&) {}, form));
+    if (!ReadComponentText(form, text, error)) {
+        delete form;
+        return nullptr;
+    }
+    // The pages are as large as the conditions on the first one need.
+    int right = 0;
+    int bottom = 0;
+    for (int i = 0; i < AsComponent(form)->ComponentCount(); ++i) {
+        auto* w = qobject_cast<QWidget*>(AsComponent(form)->Components(i));
+        if (w && w->parentWidget() && w->parentWidget()->objectName() == QLatin1String("tsOption1")) {
+            right = std::max(right, w->geometry().right());
+            bottom = std::max(bottom, w->geometry().bottom());
+        }
+    }
+    const QWidget* sheet = form->FindComponent<QWidget>(QStringLiteral("tsOption1"));
+    const int tabs = pages->height() - sheet->height();
+    form->SetClientWidth(right + 24);
+    form->SetClientHeight(bottom + tabs + 24);
+    pages->SetBounds(0, 0, form->GetClientWidth(), form->GetClientHeight());
+    return form;
+}
+
+// Applies the language files of `code` (CHS, CHT or ENG) from the installation folder
+// `client`: the interface language follows the system's code page there, as it does on
+// an installation without a profile of its own.
+bool applyLanguage(TForm* form, const QString& code, const QString& client, QString* error) {
+    const QHash<QString, QString> codePages{{QStringLiteral("CHS"), QStringLiteral("936")},
+                                            {QStringLiteral("CHT"), QStringLiteral("950")},
+                                            {QStringLiteral("ENG"), QStringLiteral("437")}};
+    if (!codePages.contains(code)) {
+        *error = QStringLiteral("unknown language %1 (CHS, CHT or ENG)").arg(code);
+        return false;
+    }
+    static QTemporaryDir config;
+    const QString registry = config.filePath(QStringLiteral("registry.ini"));
+    QFile f(registry);
+    if (!config.isValid() || !f.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write %1").arg(registry);
+        return false;
+    }
+    f.write(QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\nClientPath=%1/\n").arg(client).toUtf8());
+    f.close();
+    qputenv("QLRP_REGISTRY", QFile::encodeName(registry));
+    codepage::setSystemAnsiCodePage(codePages.value(code));
+
+    auto* lc = new TQmLangController(form);
+    // The ancestors' file first (the pages), then the report form's own.
+    for (const QString& name : {QStringLiteral("TfrmBaseGene"), QString::fromLatin1(TfrmQLRP44::staticMetaObject.className())}) {
+        lc->SetLangPackageName(name);
+        if (!QFileInfo::exists(lc->GetFileName())) {
+            *error = QStringLiteral("no language file %1").arg(lc->GetFileName());
+            return false;
+        }
+        try {
+            lc->SetActive(true);
+            lc->GetReader()->ReadComponent(form);
+        } catch (const std::exception& e) {
+            *error = QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: qlrp-controls-gallery <out.png>\n");
+    QString lang;
+    QString client = QStringLiteral(QLRP_GALLERY_DATA_DIR);
+    QString out;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--lang") && i + 1 < args.size()) lang = args.at(++i).toUpper();
+        else if (args.at(i) == QLatin1String("--data") && i + 1 < args.size()) client = args.at(++i);
+        else if (out.isEmpty() && !args.at(i).startsWith(QLatin1String("--"))) out = args.at(i);
+        else out.clear(), i = args.size();
+    }
+    if (out.isEmpty()) {
+        std::fprintf(stderr, "usage: qlrp-controls-gallery [--lang CHS|CHT|ENG] [--data <installation folder>] <out.png>\n");
         return 2;
     }
     qlrp::controls::RegisterControlClasses();
@@ -155,18 +150,22 @@ int main(int argc, char** argv) {
     for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Zen Hei", "AR PL UMing CN"}) {
         if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
             QFont::insertSubstitution(QStringLiteral("宋体"), QString::fromLatin1(family));
+            QFont::insertSubstitution(QStringLiteral("Tahoma"), QString::fromLatin1(family));
             break;
         }
     }
 
-    auto* form = new TForm;
     QString error;
-    if (!qlrp::vcl::ReadComponentText(form, QString::fromUtf8(kDescription), &error)) {
+    TForm* form = buildConditionForm(&error);
+    if (!form) {
         std::fprintf(stderr, "form description: %s\n", qPrintable(error));
         return 1;
     }
-    form->SetClientWidth(400);
-    form->SetClientHeight(360);
+    if (!lang.isEmpty() && !applyLanguage(form, lang, client, &error)) {
+        std::fprintf(stderr, "language: %s\n", qPrintable(error));
+        delete form;
+        return 1;
+    }
 
     // A few values, as a user would have entered them.
     auto* sp01 = form->FindComponent<TSelectPanel>(QStringLiteral("sp01"));
@@ -185,10 +184,11 @@ int main(int argc, char** argv) {
     form->show();
     QApplication::processEvents();
     const QImage shot = form->grab().toImage();
-    if (!shot.save(QString::fromLocal8Bit(argv[1]))) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+    const bool saved = shot.save(out);
+    delete form;
+    if (!saved) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(out));
         return 1;
     }
-    delete form;
     return 0;
 }
