@@ -32,14 +32,14 @@ const char* const kGallery = R"(object frmLangGallery: TfrmLangGallery
     Hint = '客户名称'
   end
   object lblDept: TLabel
-    Left = 276
+    Left = 272
     Top = 16
     Caption = '部门'
   end
   object cboDept: TComboBox
-    Left = 370
+    Left = 382
     Top = 12
-    Width = 150
+    Width = 138
     Height = 22
     Style = csDropDownList
     Items.Strings = (

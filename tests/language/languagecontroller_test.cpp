@@ -266,6 +266,14 @@ TEST(LanguageController, ShippedFilesTranslateTheGallery) {
                     for (int k = 0; k < lv->Columns()->Count(); ++k) texts << lv->Columns()->Column(k)->GetCaption();
             }
             for (const QString& t : texts) EXPECT_FALSE(t.contains(cjk)) << t.toStdString();
+            // The longer English words still fit before the controls they name.
+            for (const auto& [label, control] : {std::pair{"lblCustomer", "edCustomer"}, std::pair{"lblDept", "cboDept"},
+                                                 std::pair{"lblStatus", "cboStatus"}}) {
+                const QWidget* l = qobject_cast<QWidget*>(owner->FindComponent(QLatin1String(label)));
+                const QWidget* w = qobject_cast<QWidget*>(owner->FindComponent(QLatin1String(control)));
+                ASSERT_TRUE(l && w) << label;
+                EXPECT_LT(l->x() + l->fontMetrics().horizontalAdvance(l->property("Caption").toString()), w->x()) << label;
+            }
             EXPECT_EQ(lang::ReadLangMessage(lang::dtClient, QStringLiteral("TfrmLangGallery"), QStringLiteral("sCustomerEmpty"), QString()),
                       QStringLiteral("Please enter the customer's name."));
         }
