@@ -11,6 +11,8 @@
 #include "vcl/mask.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QTest>
 
@@ -235,6 +237,9 @@ TEST_F(Form, BothPagesRender) {
         if (!keep.isEmpty()) shot.save(keep + QStringLiteral("/qlrp44-page%1.png").arg(page + 1));
     }
     EXPECT_TRUE(f->FSystemPageArranged);
+    // The designed 宋体 is drawn with the installed CJK font, so Chinese keeps its metrics.
+    if (QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK SC")))
+        EXPECT_EQ(QFontInfo(f->font()).family(), QStringLiteral("Noto Sans CJK SC"));
     // The condition hints are long: they stay until the mouse leaves.
     EXPECT_EQ(vcl::Application().HintHidePause, 500000);
 }

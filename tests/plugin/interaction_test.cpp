@@ -254,3 +254,30 @@ TEST_F(Big5Interface, SelectionPanelsReadInTraditionalCharacters) {
     EXPECT_EQ(final->Strings(0), QStringLiteral("止"));
     EXPECT_EQ(sp01->GetCaption(), QStringLiteral("選擇客戶"));
 }
+
+// The five conditions stand where the form was designed, also after showing and after a
+// visit to the system page.
+TEST_F(Interaction, ConditionsStandWhereDesigned) {
+    struct Place {
+        const char* name;
+        QRect bounds;
+    };
+    const Place places[] = {
+        {"sp01", {8, 6, 153, 97}},   {"sp02", {8, 120, 160, 94}}, {"sp03", {8, 233, 156, 94}},
+        {"sp04", {205, 7, 172, 89}}, {"ed05", {260, 124, 64, 21}},
+    };
+    f->pgOption()->SetActivePageIndex(1);
+    f->pgOption()->SetActivePageIndex(0);
+    QApplication::processEvents();
+    for (const Place& p : places) {
+        auto* w = qobject_cast<QWidget*>(f->FindComponent(QString::fromLatin1(p.name)));
+        ASSERT_TRUE(w) << p.name;
+        EXPECT_EQ(w->geometry(), p.bounds) << p.name;
+        EXPECT_TRUE(w->isVisible()) << p.name;
+    }
+    // Every condition fits on its page.
+    const QRect page = f->tsOption1()->rect();
+    for (const Place& p : places)
+        EXPECT_TRUE(page.contains(qobject_cast<QWidget*>(f->FindComponent(QString::fromLatin1(p.name)))->geometry()))
+            << p.name;
+}
