@@ -418,12 +418,19 @@ TEST_F(Schemes, SaveOpenReplaceAndReopen) {
     EXPECT_TRUE(schemeOnServer(QStringLiteral("月底客户")).contains(QLatin1String("USD")));
     EXPECT_EQ(captions().size(), 1);
 
-    // A failed exit check stops the save without a word.
-    f->FEditError = true;
+    // Saving leaves the focused control first: its check refuses the unknown currency,
+    // and nothing is saved.
+    f->activateWindow();
+    QApplication::setActiveWindow(f);
     f->ed05()->SetFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f->ed05());
     f->ed05()->SetText(QStringLiteral("ZZZ"));
+    m_dialogs.clear();
     save(QStringLiteral("never"));
+    EXPECT_TRUE(f->FEditError);
     EXPECT_EQ(captions().size(), 1);
+    EXPECT_EQ(m_dialogs.size(), 1);  // the currency check's message, nothing more
     f->ed05()->SetText(QString());
     f->FEditError = false;
 

@@ -380,7 +380,10 @@ bool TfrmBaseGene::SaveScheme(const QString& Fields, const QString& Name, bool F
 void TfrmBaseGene::btnInsertClick(QObject*) {
     // Leaving the control that has the focus runs its checks; a failed one sets
     // FEditError, and the descendant's save then stops without a word.
-    if (auto* pnl = AsControl(FindComponent(QStringLiteral("pnlCondition"))); pnl && pnl->CanFocus()) pnl->SetFocus();
+    // The panel takes no focus from the keyboard, but it does when told to, as a
+    // windowed control should.
+    auto* pnl = FindComponent<TPanel>(QStringLiteral("pnlCondition"));
+    if (pnl && pnl->isVisible() && pnl->isEnabled()) pnl->SetFocus();
 }
 
 void TfrmBaseGene::btnOpenClick(QObject*) {
