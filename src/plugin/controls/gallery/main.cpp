@@ -111,7 +111,7 @@ bool applyLanguage(TForm* form, const QString& code, const QString& client, QStr
     for (const QString& name : {QStringLiteral("TfrmBaseGene"), QString::fromLatin1(TfrmQLRP44::staticMetaObject.className())}) {
         lc->SetLangPackageName(name);
         if (!QFileInfo::exists(lc->GetFileName())) {
-            *error = QStringLiteral("no language file %1").arg(lc->GetFileName());
+            *error = QStringLiteral("no %1.Lng in %2/MultiLanguage/%3").arg(name, client, code);
             return false;
         }
         try {
