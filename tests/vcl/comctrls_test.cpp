@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -207,6 +209,40 @@ TEST(ListView, ChangesReachTheViewsForTheRowsWhereTheyNowStand) {
         TListItem* it = f.lv->Items()->AddItem();
         EXPECT_EQ(VariantObject(ObjectVariant(it)), it);
         EXPECT_EQ(VariantObject(first), nullptr);
+    }
+}
+
+// Captions are edited in place in the view on show: OnEditing may refuse, OnEdited sees
+// the typed text and may change it; a read-only list never opens an editor.
+TEST(ListView, InPlaceCaptionEditing) {
+    for (const TViewStyle style : {vsReport, vsList}) {
+        SCOPED_TRACE(int(style));
+        ListForm f;
+        f.lv->SetViewStyle(style);
+        ASSERT_TRUE(ShowActive(&f.form));
+        bool allow = false;
+        f.lv->SetOnEditing(Method([&](QObject*, VariantList& p) { p[1] = allow; }));
+        f.lv->SetOnEdited(Method([](QObject*, VariantList& p) { p[1] = p.value(1).toString().toUpper(); }));
+        QWidget* view = f.lv->ActiveView();
+        auto editor = [&]() -> QLineEdit* {
+            auto* e = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return e && view->isAncestorOf(e) ? e : nullptr;
+        };
+        f.lv->EditCaption(f.lv->Items()->Item(1));
+        EXPECT_EQ(editor(), nullptr) << "refused by OnEditing";
+        allow = true;
+        f.lv->EditCaption(f.lv->Items()->Item(1));
+        QLineEdit* edit = editor();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("echo"));
+        EXPECT_EQ(edit->text(), QStringLiteral("echo"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.caption(1), QStringLiteral("ECHO"));
+        f.lv->SetReadOnly(true);
+        f.lv->EditCaption(f.lv->Items()->Item(0));
+        EXPECT_EQ(editor(), nullptr);
     }
 }
 
