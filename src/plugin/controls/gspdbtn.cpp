@@ -35,22 +35,29 @@ TGSpeedButton::TGSpeedButton(QObject* owner) : TSpeedButton(owner) {}
 void TGSpeedButton::SetGlyphIndex(int index) {
     if (index == m_glyphIndex) return;
     m_glyphIndex = index;
-    SetCaption(QString::number(index));
+    // The number stands in for a picture the library does not have; a button that gets
+    // its picture never shows it (every caption change lays the button out again).
+    const QString number = QString::number(index);
     try {
         // A negative number is no picture either; it clears like 0 instead of leaving
         // the last picture beside a number that does not belong to it.
         if (index <= 0 || index > GetMaxBmpID()) {
+            SetCaption(number);
             SetGlyph(nullptr);
             return;
         }
         const QImage picture = qlrp::controls::LibraryPicture(index);
-        if (picture.isNull() || picture.height() <= 0) return;
+        if (picture.isNull() || picture.height() <= 0) {
+            SetCaption(number);
+            return;
+        }
         TBitmap bmp;
         bmp.SetImage(picture);
-        SetCaption(QString());
+        if (!GetCaption().isEmpty()) SetCaption(QString());
         SetGlyph(&bmp);
         SetNumGlyphs(std::max(1, picture.width() / picture.height()));
     } catch (...) {
+        SetCaption(number);
         qlrp::controls::ErrorBox(QStringLiteral("读取 BMP 发生错误"));
     }
 }

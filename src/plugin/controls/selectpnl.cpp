@@ -559,7 +559,9 @@ void TSelectPanel::measureTypeCheckBox() {
 void TSelectPanel::Arrange() { layoutFor(m_style); }
 
 void TSelectPanel::layoutFor(TSelectStyle style) {
-    if (m_arranging) return;
+    // While a form description is read every property would arrange the panel again;
+    // Loaded arranges it once with all of them set.
+    if (m_arranging || IsLoading()) return;
     m_arranging = true;
     measureTypeCheckBox();
     const int captionH = textHeight(this);
