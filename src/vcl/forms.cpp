@@ -685,10 +685,10 @@ void TForm::Close() {
     }
 }
 
-void TForm::Release() {
-    hide();
-    deleteLater();
-}
+// The form stays on screen until the event loop frees it, as a posted release does: the
+// key that closed it (Escape) still reaches the form's Cancel button, so closing with
+// Escape reports the same result as pressing Cancel.
+void TForm::Release() { deleteLater(); }
 
 void TForm::Free() {
     DoDestroy();
@@ -738,6 +738,8 @@ void TForm::placeOnScreen() {
 bool TForm::event(QEvent* e) {
     switch (e->type()) {
     case QEvent::DeferredDelete:
+        // A released form leaves the screen (OnHide) only now, just before it is destroyed.
+        if (isVisible()) hide();
         DoDestroy();
         break;
     case QEvent::Move: {

@@ -116,7 +116,7 @@ TEST(ClientWindow, SignInOpenTheBadDebtReportFromTheMenuAndCloseIt) {
     auto* logView = window.findChild<QPlainTextEdit*>(QStringLiteral("edLog"));
     ASSERT_TRUE(logView);
     // Twice from the menu: closed with Escape, then with the Cancel button; each time the
-    // report's library is loaded anew and the host hears the dialog go.
+    // report's library is loaded anew and the host hears the dialog go, cancelled (2).
     for (const bool escape : {true, false}) {
         const qsizetype start = logView->toPlainText().size();
         entry->trigger();
@@ -135,7 +135,7 @@ TEST(ClientWindow, SignInOpenTheBadDebtReportFromTheMenuAndCloseIt) {
 
         const QString log = logView->toPlainText().mid(start);
         qsizetype at = 0;
-        for (const char* line : {"事件 256", "Execute 返回 0", "事件 272", "事件 304", escape ? "ResultCode" : "ResultCode 2"}) {
+        for (const char* line : {"事件 256", "Execute 返回 0", "事件 272", "事件 304", "ResultCode 2"}) {
             const qsizetype found = log.indexOf(QString::fromUtf8(line), at);
             EXPECT_GE(found, at) << line << " in:\n" << log.toStdString();
             if (found >= 0) at = found;
