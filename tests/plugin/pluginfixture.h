@@ -18,6 +18,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -105,5 +108,31 @@ protected:
     std::function<bool(QDialog&)> m_windowHook;
     vcl::ModalHook m_prevHook;
 };
+
+// The real ERP client in scripted mode on the installation in dir (its application server
+// and ERP databases in dir/Data), loading this edition's plug-in, with further arguments.
+struct ClientRun {
+    bool finished = false;
+    QByteArray output, errors;
+    QJsonObject answer;  // the JSON the client printed
+};
+inline ClientRun runScriptedClient(const ScratchDir& dir, const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QLRP_REGISTRY"), dir.file(QStringLiteral("registry.ini")));
+    env.insert(QStringLiteral("QLRP_APPSERVER_DB"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3")));
+    env.insert(QStringLiteral("QLRP_APPSERVER_LIBRARY"), QStringLiteral(QLRP_APPSERVER_LIB));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QLRP_CLIENT_EXE),
+            QStringList{QStringLiteral("--script"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/erp.sqlite3")),
+                        QStringLiteral("--plugin-file"), QStringLiteral(QLRP_PLUGIN_FILE)} + args);
+    ClientRun run;
+    run.finished = p.waitForFinished(90000);
+    run.output = p.readAllStandardOutput();
+    run.errors = p.readAllStandardError();
+    run.answer = QJsonDocument::fromJson(run.output).object();
+    return run;
+}
 
 }  // namespace qlrp::test

@@ -27,7 +27,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 using namespace qlrp;
 using namespace qlrp::test;
@@ -576,20 +575,11 @@ TEST(ScriptedSchemes, ASavedSchemeComesBackInTheReopenedDialog) {
         {"dump": "%3"},
         {"close": "Cancel"}
     ])").arg(before, reopened, after));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QLRP_REGISTRY"), dir.file(QStringLiteral("registry.ini")));
-    env.insert(QStringLiteral("QLRP_APPSERVER_DB"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3")));
-    env.insert(QStringLiteral("QLRP_APPSERVER_LIBRARY"), QStringLiteral(QLRP_APPSERVER_LIB));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QLRP_CLIENT_EXE),
-            {QStringLiteral("--script"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/erp.sqlite3")),
-             QStringLiteral("--plugin-file"), QStringLiteral(QLRP_PLUGIN_FILE), QStringLiteral("--steps"), steps});
-    ASSERT_TRUE(p.waitForFinished(90000));
-    const QByteArray output = p.readAllStandardOutput();
-    const QJsonArray results = QJsonDocument::fromJson(output).object().value(QStringLiteral("steps")).toArray();
-    ASSERT_EQ(results.size(), 14) << output.toStdString() << p.readAllStandardError().toStdString();
+    const ClientRun run = runScriptedClient(dir, {QStringLiteral("--steps"), steps});
+    ASSERT_TRUE(run.finished);
+    const QByteArray& output = run.output;
+    const QJsonArray results = run.answer.value(QStringLiteral("steps")).toArray();
+    ASSERT_EQ(results.size(), 14) << output.toStdString() << run.errors.toStdString();
     for (const QJsonValue& r : results)
         EXPECT_TRUE(r.toObject().value(QStringLiteral("ok")).toBool()) << QJsonDocument(r.toObject()).toJson().toStdString();
 

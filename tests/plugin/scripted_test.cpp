@@ -6,7 +6,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 using namespace qlrp;
 using namespace qlrp::test;
@@ -14,21 +13,13 @@ using namespace qlrp::test;
 TEST(ScriptedClient, OpensTheBadDebtDialogAndCancelsIt) {
     ScratchDir dir;
     writeInstallation(dir, QStringLiteral("127.0.0.1"));
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QLRP_REGISTRY"), dir.file(QStringLiteral("registry.ini")));
-    env.insert(QStringLiteral("QLRP_APPSERVER_DB"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3")));
-    env.insert(QStringLiteral("QLRP_APPSERVER_LIBRARY"), QStringLiteral(QLRP_APPSERVER_LIB));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QLRP_CLIENT_EXE),
-            {QStringLiteral("--script"), QStringLiteral("--db"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/erp.sqlite3")),
-             QStringLiteral("--plugin-file"), QStringLiteral(QLRP_PLUGIN_FILE), QStringLiteral("--dump"),
-             dir.file(QStringLiteral("tree.json")), QStringLiteral("--screenshot"), dir.file(QStringLiteral("page1.png")),
-             QStringLiteral("--press"), QStringLiteral("btnCancel"), QStringLiteral("--wait"), QStringLiteral("100")});
-    ASSERT_TRUE(p.waitForFinished(90000));
-    const QJsonObject out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    EXPECT_EQ(out.value(QStringLiteral("execute")).toInt(-9), 0) << p.readAllStandardError().toStdString();
+    const ClientRun run = runScriptedClient(
+        dir, {QStringLiteral("--dump"), dir.file(QStringLiteral("tree.json")), QStringLiteral("--screenshot"),
+              dir.file(QStringLiteral("page1.png")), QStringLiteral("--press"), QStringLiteral("btnCancel"),
+              QStringLiteral("--wait"), QStringLiteral("100")});
+    ASSERT_TRUE(run.finished);
+    const QJsonObject& out = run.answer;
+    EXPECT_EQ(out.value(QStringLiteral("execute")).toInt(-9), 0) << run.errors.toStdString();
     const QJsonArray events = out.value(QStringLiteral("events")).toArray();
     ASSERT_FALSE(events.isEmpty());
     EXPECT_EQ(events.first().toInt(), 256);
