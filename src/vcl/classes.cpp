@@ -128,9 +128,12 @@ void Component::SetEvent(const char* name, const qlrp::Method& handler) {
         if (m_events.at(i).first != name) continue;
         if (handler.isAssigned()) m_events[i].second = handler;
         else m_events.removeAt(i);
+        EventAssigned(name);
         return;
     }
-    if (handler.isAssigned()) m_events.append({QByteArray(name), handler});
+    if (!handler.isAssigned()) return;
+    m_events.append({QByteArray(name), handler});
+    EventAssigned(name);
 }
 
 bool Component::Fire(const char* name, VariantList& params) const {

@@ -128,6 +128,9 @@ public:
     // Runs before an owner destroys the component, while all of it still exists (a form
     // fires OnDestroy here).
     virtual void BeforeDestruction() {}
+    // Runs after SetEvent assigned or cleared the handler of `name`: a component that
+    // forwards its parts' events can listen to a part only while someone listens to it.
+    virtual void EventAssigned(const char* name) { Q_UNUSED(name); }
     bool IsDestroying() const { return m_destroying; }
     // Places the component in the one a description nests it in (a control in its
     // parent, a sheet in its page control, a menu item in its menu); false when it

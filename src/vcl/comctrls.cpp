@@ -365,12 +365,12 @@ TIconOptions::TIconOptions(TListView* owner) : TPersistent(owner), m_owner(owner
 
 void TIconOptions::SetArrangement(TIconArrangement a) {
     m_arrangement = a;
-    if (m_owner->IconView()) m_owner->IconView()->setFlow(a == iaTop ? QListView::LeftToRight : QListView::TopToBottom);
+    if (m_owner->m_list) m_owner->m_list->setFlow(a == iaTop ? QListView::LeftToRight : QListView::TopToBottom);
 }
 
 void TIconOptions::SetWrapText(bool v) {
     m_wrapText = v;
-    if (m_owner->IconView()) m_owner->IconView()->setWordWrap(v);
+    if (m_owner->m_list) m_owner->m_list->setWordWrap(v);
 }
 
 // ---- TListView --------------------------------------------------------------------------------
@@ -380,39 +380,60 @@ TListView::TListView(QObject* owner) : QWidget(nullptr), WinControl(this, owner)
     m_items = new TListItems(this);
     m_iconOptions = new TIconOptions(this);
     m_model = new ListViewModel(this);
-    m_tree = new EditGuardedView<QTreeView>(this);
-    m_list = new EditGuardedView<QListView>(this);
     m_selection = new QItemSelectionModel(m_model, this);
-    m_tree->setRootIsDecorated(false);
-    m_tree->setItemsExpandable(false);
-    m_tree->setUniformRowHeights(true);
-    m_tree->setAllColumnsShowFocus(true);
-    m_tree->header()->setStretchLastSection(false);
-    m_tree->header()->setSectionsMovable(false);
-    m_tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setModelColumn(0);
-    m_list->setResizeMode(QListView::Adjust);
-    m_list->setMovement(QListView::Static);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_tree);
-    layout->addWidget(m_list);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
     SetTabStop(true);
     SetColor(clWindow);
     setGeometry(0, 0, 250, 150);
-    SetMultiSelect(false);
-    SetReadOnly(false);
-    SetColumnClick(true);
     connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionChanged(); });
-    connect(m_tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (!m_columnClick) return;
-        TListColumn* c = m_columns->Column(section);
-        if (!c) return;
-        VariantList p{ObjectVariant(c)};
-        Guarded([&] { Fire("OnColumnClick", p); });
-    });
     applyViewStyle();
+}
+
+QAbstractItemView* TListView::makeView(bool report) {
+    QAbstractItemView* view;
+    if (report) {
+        auto* tree = new EditGuardedView<QTreeView>(this);
+        tree->setRootIsDecorated(false);
+        tree->setItemsExpandable(false);
+        tree->setUniformRowHeights(true);
+        tree->setAllColumnsShowFocus(true);
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionsMovable(false);
+        tree->header()->setSectionsClickable(m_columnClick);
+        if (!m_showHeaders) tree->setHeaderHidden(true);
+        connect(tree->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+            if (!m_columnClick) return;
+            if (TListColumn* c = m_columns->Column(section)) {
+                QPointer<TListView> self(this);
+                VariantList p{ObjectVariant(c)};
+                Guarded([&] { Fire("OnColumnClick", p); });
+                if (!self) return;
+            }
+            emit HeaderClicked(section);
+        });
+        m_tree = tree;
+        view = tree;
+    } else {
+        auto* list = new EditGuardedView<QListView>(this);
+        list->setModelColumn(0);
+        list->setResizeMode(QListView::Adjust);
+        list->setMovement(QListView::Static);
+        list->setFlow(m_iconOptions->GetArrangement() == iaTop ? QListView::LeftToRight : QListView::TopToBottom);
+        list->setWordWrap(m_iconOptions->GetWrapText());
+        m_list = list;
+        view = list;
+    }
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(m_multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    view->setEditTriggers(m_readOnly ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::EditTriggers(QAbstractItemView::EditKeyPressed |
+                                                                       QAbstractItemView::SelectedClicked));
+    if (m_borderStyle == bsNone) view->setFrameShape(QFrame::NoFrame);
+    view->setVisible(false);
+    m_layout->addWidget(view);
+    ViewCreated(view);
+    return view;
 }
 
 TListView::~TListView() {
@@ -428,21 +449,42 @@ void TListView::SetViewStyle(TViewStyle style) {
 }
 
 void TListView::applyViewStyle() {
-    const bool hadFocus = m_tree->hasFocus() || m_list->hasFocus();
+    // Until the list is shown or its view asked for, only the items follow the style.
+    QAbstractItemView* active = m_viewStyle == vsReport ? static_cast<QAbstractItemView*>(m_tree) : m_list;
+    if (!active && (m_tree || m_list || isVisible())) active = makeView(m_viewStyle == vsReport);
+    if (active) attachActiveView(active);
+    m_model->beginReset();
+    m_model->endReset();
+    syncSelectionToView();
+    ColumnsChanged();
+}
+
+QAbstractItemView* TListView::ensureActiveView() {
     const bool report = m_viewStyle == vsReport;
+    QAbstractItemView* active = report ? static_cast<QAbstractItemView*>(m_tree) : m_list;
+    if (!active) active = makeView(report);
+    if (active->model() != m_model || active->isHidden()) {
+        attachActiveView(active);
+        if (report) UpdateColumnWidths();
+    }
+    return active;
+}
+
+void TListView::attachActiveView(QAbstractItemView* active) {
+    const bool report = m_viewStyle == vsReport;
+    QAbstractItemView* idle = report ? static_cast<QAbstractItemView*>(m_list) : m_tree;
+    const bool hadFocus = hasFocus() || (m_tree && m_tree->hasFocus()) || (m_list && m_list->hasFocus());
     // Only the view that shows the items follows them: the other one would otherwise
     // hear of every row added, for nothing.
-    QAbstractItemView* active = report ? static_cast<QAbstractItemView*>(m_tree) : m_list;
-    QAbstractItemView* idle = report ? static_cast<QAbstractItemView*>(m_list) : m_tree;
-    if (idle->model() == m_model) idle->setModel(nullptr);
+    if (idle && idle->model() == m_model) idle->setModel(nullptr);
     if (active->model() != m_model) {
         active->setModel(m_model);
         QItemSelectionModel* own = active->selectionModel();
         active->setSelectionModel(m_selection);
         if (own != m_selection) delete own;
     }
-    m_tree->setVisible(report);
-    m_list->setVisible(!report);
+    if (idle) idle->setVisible(false);
+    active->setVisible(true);
     auto imageSize = [](QObject* list, int fallback) {
         auto* il = qobject_cast<TImageList*>(list);
         return il ? QSize(il->GetWidth(), il->GetHeight()) : QSize(fallback, fallback);
@@ -474,17 +516,33 @@ void TListView::applyViewStyle() {
         m_tree->setIconSize(imageSize(m_smallImages, 16));
         break;
     }
-    m_list->setMovement(QListView::Static);
-    setFocusProxy(report ? static_cast<QWidget*>(m_tree) : m_list);
-    if (hadFocus) ActiveView()->setFocus();
-    m_model->beginReset();
-    m_model->endReset();
-    syncSelectionToView();
-    ColumnsChanged();
+    if (m_list) m_list->setMovement(QListView::Static);
+    setFocusProxy(active);
+    if (hadFocus) active->setFocus();
+    // A view made while the list is on screen takes its place now, not at the next turn
+    // of the event loop: the first paint may come before that.
+    m_layout->activate();
 }
 
-QWidget* TListView::ActiveView() const {
-    return m_viewStyle == vsReport ? static_cast<QWidget*>(m_tree) : m_list;
+void TListView::showEvent(QShowEvent* e) {
+    ensureActiveView();
+    QWidget::showEvent(e);
+}
+
+QWidget* TListView::ActiveView() const { return const_cast<TListView*>(this)->ensureActiveView(); }
+
+QTreeView* TListView::ReportView() const {
+    auto* self = const_cast<TListView*>(this);
+    if (m_viewStyle == vsReport) self->ensureActiveView();
+    else if (!m_tree) self->makeView(true);
+    return m_tree;
+}
+
+QListView* TListView::IconView() const {
+    auto* self = const_cast<TListView*>(this);
+    if (m_viewStyle != vsReport) self->ensureActiveView();
+    else if (!m_list) self->makeView(false);
+    return m_list;
 }
 
 QObject* TListView::GetColumns() const { return m_columns; }
@@ -590,26 +648,26 @@ void TListView::SetSortType(TSortType t) {
 void TListView::SetMultiSelect(bool v) {
     m_multiSelect = v;
     const auto mode = v ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
-    m_tree->setSelectionMode(mode);
-    m_list->setSelectionMode(mode);
+    if (m_tree) m_tree->setSelectionMode(mode);
+    if (m_list) m_list->setSelectionMode(mode);
 }
 
 void TListView::SetReadOnly(bool v) {
     m_readOnly = v;
     const auto triggers = v ? QAbstractItemView::NoEditTriggers
                             : QAbstractItemView::EditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    m_tree->setEditTriggers(triggers);
-    m_list->setEditTriggers(triggers);
+    if (m_tree) m_tree->setEditTriggers(triggers);
+    if (m_list) m_list->setEditTriggers(triggers);
 }
 
 void TListView::SetShowColumnHeaders(bool v) {
     m_showHeaders = v;
-    m_tree->setHeaderHidden(!v);
+    if (m_tree) m_tree->setHeaderHidden(!v);
 }
 
 void TListView::SetColumnClick(bool v) {
     m_columnClick = v;
-    m_tree->header()->setSectionsClickable(v);
+    if (m_tree) m_tree->header()->setSectionsClickable(v);
 }
 
 void TListView::SetCheckboxes(bool v) {
@@ -630,8 +688,8 @@ void TListView::SetSmallImages(QObject* list) {
 void TListView::SetBorderStyle(TFormBorderStyle s) {
     m_borderStyle = s;
     const auto shape = s == bsNone ? QFrame::NoFrame : QFrame::StyledPanel;
-    m_tree->setFrameShape(shape);
-    m_list->setFrameShape(shape);
+    if (m_tree) m_tree->setFrameShape(shape);
+    if (m_list) m_list->setFrameShape(shape);
 }
 
 int TListView::CompareItems(TListItem* a, TListItem* b) {
@@ -730,6 +788,8 @@ void TListView::EditCaption(TListItem* item) {
 }
 
 void TListView::UpdateColumnWidths() {
+    // A list without its report view yet sizes the columns when the view is made.
+    if (!m_tree || m_tree->model() != m_model) return;
     QHeaderView* header = m_tree->header();
     const QFontMetrics fm(header->font());
     for (int i = 0; i < m_columns->Count(); ++i) {

@@ -10,7 +10,9 @@
 
 class QTreeView;
 class QListView;
+class QAbstractItemView;
 class QItemSelectionModel;
+class QVBoxLayout;
 class TListView;
 class TPageControl;
 class TToolBar;
@@ -293,10 +295,11 @@ public:
     void EditCaption(TListItem* item);
     // Fits the columns whose width is -1 or -2.
     void UpdateColumnWidths();
-    // The view that shows the current style (for tests and screenshots).
+    // The view that shows the current style. The Qt views are made when the list is first
+    // shown or one of these asks for them: a list that stays hidden costs no view.
     QWidget* ActiveView() const;
-    QTreeView* ReportView() const { return m_tree; }
-    QListView* IconView() const { return m_list; }
+    QTreeView* ReportView() const;
+    QListView* IconView() const;
 
     bool ClickOnMouseUp() const override { return false; }
 
@@ -319,19 +322,35 @@ public:
     // told once per turn of the loop, not once per change).
     void FlushChanges();
 
+Q_SIGNALS:
+    // A click on a column header (only while ColumnClick is on), after OnColumnClick.
+    void HeaderClicked(int section);
+
 protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+    void showEvent(QShowEvent* e) override;
+    // A Qt view was just made; descendants that watch the view hook in here.
+    virtual void ViewCreated(QAbstractItemView* view) { Q_UNUSED(view); }
+    // The views as far as they exist, without making them.
+    QTreeView* ReportViewIfMade() const { return m_tree; }
+    QListView* IconViewIfMade() const { return m_list; }
 
 private:
+    friend class TIconOptions;
     void syncSelectionToView();
     void viewSelectionChanged();
     void applyViewStyle();
+    QAbstractItemView* makeView(bool report);
+    // Makes the current style's view if needed and gives it the items.
+    QAbstractItemView* ensureActiveView();
+    void attachActiveView(QAbstractItemView* active);
     void markChanged(int row, bool text);
     qlrp::Variant itemVariant(TListItem* item);
 
     qlrp::vcl::ListViewModel* m_model;
-    QTreeView* m_tree;
-    QListView* m_list;
+    QVBoxLayout* m_layout;
+    QTreeView* m_tree = nullptr;
+    QListView* m_list = nullptr;
     QItemSelectionModel* m_selection;
     TListColumns* m_columns;
     TListItems* m_items;

@@ -43,7 +43,7 @@ void TGSpeedButton::SetGlyphIndex(int index) {
         // the last picture beside a number that does not belong to it.
         if (index <= 0 || index > GetMaxBmpID()) {
             SetCaption(number);
-            SetGlyph(nullptr);
+            setGlyphOnce(nullptr);
             return;
         }
         const QImage picture = qlrp::controls::LibraryPicture(index);
@@ -54,12 +54,22 @@ void TGSpeedButton::SetGlyphIndex(int index) {
         TBitmap bmp;
         bmp.SetImage(picture);
         if (!GetCaption().isEmpty()) SetCaption(QString());
-        SetGlyph(&bmp);
-        SetNumGlyphs(std::max(1, picture.width() / picture.height()));
+        setGlyphOnce(&bmp);
+        // Every look change redraws the whole strip: only a count that differs from
+        // the one the picture gave is written.
+        const int count = std::clamp(picture.width() / picture.height(), 1, 4);
+        if (GetNumGlyphs() != count) SetNumGlyphs(count);
     } catch (...) {
         SetCaption(number);
         qlrp::controls::ErrorBox(QStringLiteral("读取 BMP 发生错误"));
     }
+}
+
+void TGSpeedButton::setGlyphOnce(QObject* bitmap) {
+    // Setting the glyph redraws the button itself; the picture's own change notice
+    // would redraw it a second time for nothing.
+    const QSignalBlocker quiet(Glyph());
+    SetGlyph(bitmap);
 }
 
 TF2Button::TF2Button(QObject* owner) : TGSpeedButton(owner) {

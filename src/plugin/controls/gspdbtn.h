@@ -33,6 +33,8 @@ public:
     void SetHintIndex(int index) { m_hintIndex = index; }
 
 private:
+    void setGlyphOnce(QObject* bitmap);
+
     int m_glyphIndex = 0;
     int m_hintIndex = 0;
 };

@@ -17,15 +17,18 @@ using qlrp::VariantList;
 // ---- TOrbListView ---------------------------------------------------------------------------
 
 TOrbListView::TOrbListView(QObject* owner) : TListView(owner) {
-    // The list takes the focus before it acts on a left click, and acts only when it got
-    // it: a form whose exit check keeps the focus elsewhere keeps the click away too.
-    ReportView()->viewport()->installEventFilter(this);
     // The list itself counts as focusable; its view takes the focus for it.
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void TOrbListView::ViewCreated(QAbstractItemView* view) {
+    // The list takes the focus before it acts on a left click, and acts only when it got
+    // it: a form whose exit check keeps the focus elsewhere keeps the click away too.
+    if (view == ReportViewIfMade()) view->viewport()->installEventFilter(this);
+}
+
 bool TOrbListView::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == ReportView()->viewport() && e->type() == QEvent::MouseButtonPress &&
+    if (ReportViewIfMade() && watched == ReportViewIfMade()->viewport() && e->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
         if (!Focused()) {
             if (CanFocus()) SetFocus();
@@ -60,6 +63,16 @@ int ansiLength(const QString& text, bool doubleByte) {
 
 int TOrbListView::AnsiLength(const QString& text) { return ansiLength(text, doubleByteCodePage()); }
 
+bool TOrbListView::doubleByte() {
+    // A lookup delivers its rows one by one within one turn of the event loop: the code
+    // page is asked once for all of them, and again for the next lookup.
+    if (m_doubleByte < 0) {
+        m_doubleByte = doubleByteCodePage() ? 1 : 0;
+        QMetaObject::invokeMethod(this, [this] { m_doubleByte = -1; }, Qt::QueuedConnection);
+    }
+    return m_doubleByte == 1;
+}
+
 bool TOrbListView::sameCaption(TListItem* a, TListItem* b) const {
     if (m_checkDuplicate == cd_CheckCase) return a->GetCaption() == b->GetCaption();
     return a->GetCaption().toUpper() == b->GetCaption().toUpper();
@@ -85,7 +98,7 @@ void TOrbListView::SortRows() {
 void TOrbListView::resync() {
     // Rebuilds what AddListItem keeps between calls from the rows as they are.
     TListItems* items = Items();
-    const bool db = doubleByteCodePage();
+    const bool db = doubleByte();
     TListColumns* cols = Columns();
     m_maxSubItems = 0;
     for (int i = 0; i < items->Count(); ++i) m_maxSubItems = std::max(m_maxSubItems, items->Item(i)->SubItems()->Count());
@@ -134,7 +147,7 @@ bool TOrbListView::AddListItem(const QStringList& values) {
         while (cols->Count() < n) {
             TListColumn* col = cols->AddColumn();
             col->SetCaption(QStringLiteral("Data%1").arg(cols->Count()));
-            m_maxLength.append(AnsiLength(col->GetCaption()));
+            m_maxLength.append(ansiLength(col->GetCaption(), doubleByte()));
         }
         m_knownColumns = cols->Count();
 
@@ -154,10 +167,10 @@ bool TOrbListView::AddListItem(const QStringList& values) {
         QStringList sub = values.mid(1);
         while (sub.size() < m_maxSubItems) sub.append(QString());
 
-        const bool doubleByte = doubleByteCodePage();
+        const bool db = doubleByte();
         bool grown = m_appliedWidth.size() < cols->Count();
         for (int c = 0; c < n && c < m_maxLength.size(); ++c) {
-            const int len = ansiLength(values.at(c), doubleByte);
+            const int len = ansiLength(values.at(c), db);
             if (len > m_maxLength.at(c)) {
                 m_maxLength[c] = len;
                 grown = true;
@@ -332,16 +345,20 @@ TSelectPanel::TSelectPanel(QObject* owner) : TGroupBox(owner) {
     m_listView->SetSortType(stNone);
     m_listView->SetRowCompare([this](TListItem* a, TListItem* b) { return CompareRows(a, b); });
 
+    // Each look change redraws a button's picture strip: counts already right are left.
+    auto setNumGlyphs = [](TSpeedButton* b, int n) {
+        if (b->GetNumGlyphs() != n) b->SetNumGlyphs(n);
+    };
     for (TF2Button* b : {m_beginButton, m_endButton, m_listButton}) {
         b->SetFlat(true);
         b->SetGlyphIndex(m_glyphIndex);
-        b->SetNumGlyphs(1);
+        setNumGlyphs(b, 1);
     }
     for (TSpeedButton* b : std::initializer_list<TSpeedButton*>{m_beginButton, m_endButton, m_listButton,
                                                                  m_deleteButton, m_clearButton})
         b->SetBounds(b->GetLeft(), b->GetTop(), 23, 23);
-    m_clearButton->SetNumGlyphs(2);
-    m_deleteButton->SetNumGlyphs(1);
+    setNumGlyphs(m_clearButton, 2);
+    setNumGlyphs(m_deleteButton, 1);
 
     connect(m_childHints, &TStrings::Changed, this, [this] { applyHints(); });
     connect(m_beginWords, &TStrings::Changed, this, [this] {
@@ -350,8 +367,7 @@ TSelectPanel::TSelectPanel(QObject* owner) : TGroupBox(owner) {
     connect(m_finalWords, &TStrings::Changed, this, [this] {
         if (m_finalWords->Count() >= 2) Arrange();
     });
-    connect(m_listView->ReportView()->header(), &QHeaderView::sectionClicked, this,
-            [this](int column) { Guarded([&] { ColumnClick(column); }); });
+    connect(m_listView, &TListView::HeaderClicked, this, [this](int column) { Guarded([&] { ColumnClick(column); }); });
 
     forwardEvents();
     applyHints();
@@ -882,7 +898,9 @@ void TSelectPanel::forwardEvents() {
         }
     }
     // The list's item events, with the list as sender.
-    m_listView->SetOnSelectItem(Method(
+    // They are hooked to the list only while the panel's own event has a handler: the
+    // list builds the parameters of every row change only when someone listens.
+    m_selectForward = Method(
         [this](QObject*, VariantList& p) {
             if (!GetOnItemSelect()) return;
             QObject* item = VariantObject(p.value(0));
@@ -890,7 +908,23 @@ void TSelectPanel::forwardEvents() {
             VariantList q{p.value(0), it ? it->Index() : -1, p.value(1)};
             forward("OnItemSelect", m_listView, q);
         },
-        this));
-    m_listView->SetOnChange(Method([this](QObject*, VariantList& p) { forward("OnItemChange", m_listView, p); }, this));
-    m_listView->SetOnChanging(Method([this](QObject*, VariantList& p) { forward("OnItemChanging", m_listView, p); }, this));
+        this);
+    m_changeForward = Method([this](QObject*, VariantList& p) { forward("OnItemChange", m_listView, p); }, this);
+    m_changingForward = Method([this](QObject*, VariantList& p) { forward("OnItemChanging", m_listView, p); }, this);
+}
+
+void TSelectPanel::EventAssigned(const char* name) {
+    TGroupBox::EventAssigned(name);
+    if (!m_listView) return;
+    const QByteArrayView n(name);
+    if (n == "OnItemSelect") linkListEvent("OnSelectItem", m_selectForward, HasEvent("OnItemSelect"));
+    else if (n == "OnItemChange") linkListEvent("OnChange", m_changeForward, HasEvent("OnItemChange"));
+    else if (n == "OnItemChanging") linkListEvent("OnChanging", m_changingForward, HasEvent("OnItemChanging"));
+}
+
+void TSelectPanel::linkListEvent(const char* listEvent, const Method& forwarder, bool wanted) {
+    // A handler someone put on the list itself stays; only ours comes and goes.
+    const Method current = m_listView->Event(listEvent);
+    if (wanted && !current) m_listView->SetEvent(listEvent, forwarder);
+    else if (!wanted && current == forwarder) m_listView->SetEvent(listEvent, Method());
 }

@@ -79,8 +79,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void ViewCreated(QAbstractItemView* view) override;
 
 private:
+    bool doubleByte();
     void resync();
     bool sameCaption(TListItem* a, TListItem* b) const;
     void applyWidths(bool force);
@@ -97,6 +99,7 @@ private:
     bool m_clean = true;          // no two neighbouring rows are duplicates
     QList<int> m_maxLength;       // per column, in bytes, caption included
     QList<int> m_appliedWidth;
+    int m_doubleByte = -1;        // the code page's answer for this turn of the event loop
 };
 
 class TSelectPanel : public TGroupBox {
@@ -249,8 +252,10 @@ public:
 
 protected:
     void changeEvent(QEvent* e) override;
+    void EventAssigned(const char* name) override;
 
 private:
+    void linkListEvent(const char* listEvent, const qlrp::Method& forwarder, bool wanted);
     void typeClick();
     void applyVisibility(qlrp::controls::TSelectStyle style);
     void layoutFor(qlrp::controls::TSelectStyle style);
@@ -279,7 +284,10 @@ private:
     TF2Button* m_listButton;
     TGSpeedButton* m_deleteButton;
     TGSpeedButton* m_clearButton;
-    TOrbListView* m_listView;
+    TOrbListView* m_listView = nullptr;
+    qlrp::Method m_selectForward;
+    qlrp::Method m_changeForward;
+    qlrp::Method m_changingForward;
 
     qlrp::vcl::TStringList* m_beginWords;
     qlrp::vcl::TStringList* m_finalWords;
