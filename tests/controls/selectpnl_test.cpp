@@ -249,6 +249,46 @@ TEST_F(PanelFixture, AddListItemMakesColumnsAndPads) {
     EXPECT_EQ(rows().last(), QStringLiteral("E||"));
 }
 
+// The panel's item events come from its list, with the list as sender, while they have
+// handlers; clearing one leaves a handler put on the list itself alone.
+TEST_F(PanelFixture, ItemEventsComeFromTheListWhileHandled) {
+    TOrbListView* lv = sp->ListView();
+    lv->AddListItem({QStringLiteral("A")});
+    lv->AddListItem({QStringLiteral("B")});
+    EXPECT_FALSE(lv->GetOnChange());
+    QStringList log;
+    QObject* sender = nullptr;
+    sp->SetOnItemSelect(qlrp::Method([&](QObject* s, qlrp::VariantList& p) {
+        sender = s;
+        log << QStringLiteral("select %1 %2").arg(p.value(1).toInt()).arg(p.value(2).toBool());
+    }));
+    sp->SetOnItemChange(qlrp::Method([&](QObject*, qlrp::VariantList& p) { log << QStringLiteral("change %1").arg(p.value(1).toInt()); }));
+    sp->SetOnItemChanging(qlrp::Method([&](QObject*, qlrp::VariantList& p) {
+        if (qobject_cast<TListItem*>(VariantObject(p.value(0)))->GetCaption() == QStringLiteral("B")) p[2] = false;
+    }));
+    lv->Items()->Item(0)->SetSelected(true);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("change %1").arg(int(ctState)), "select 0 1"}));
+    EXPECT_EQ(sender, lv);
+    log.clear();
+    lv->Items()->Item(1)->SetSelected(true);
+    EXPECT_TRUE(log.isEmpty()) << "refused by OnItemChanging";
+    EXPECT_FALSE(lv->Items()->Item(1)->GetSelected());
+
+    sp->SetOnItemChange(qlrp::Method());
+    sp->SetOnItemChanging(qlrp::Method());
+    EXPECT_FALSE(lv->GetOnChange());
+    EXPECT_FALSE(lv->GetOnChanging());
+    lv->Items()->Item(1)->SetSelected(true);
+    EXPECT_EQ(log, (QStringList{"select 1 1"}));
+
+    const qlrp::Method own([](QObject*, qlrp::VariantList&) {});
+    sp->SetOnItemSelect(qlrp::Method());
+    lv->SetOnSelectItem(own);
+    sp->SetOnItemSelect(qlrp::Method([](QObject*, qlrp::VariantList&) {}));
+    sp->SetOnItemSelect(qlrp::Method());
+    EXPECT_EQ(lv->GetOnSelectItem(), own);
+}
+
 TEST_F(PanelFixture, DuplicatesByCase) {
     TOrbListView* lv = sp->ListView();
     sp->SetCheckDuplicate(cd_CheckCase);

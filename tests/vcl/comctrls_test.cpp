@@ -105,6 +105,46 @@ TEST(ListView, ViewStylesShowTheSameItems) {
     EXPECT_EQ(invokeItems(f.lv->Items(), 9), nullptr);
 }
 
+// A list that is never shown makes no Qt view; the view made when it shows carries what
+// was set before (selection, focus, modes, headers, column widths), and another style
+// makes its own view then.
+TEST(ListView, ViewsAreMadeWhenShownWithEarlierSettings) {
+    ListForm f;
+    f.lv->SetMultiSelect(true);
+    f.lv->SetReadOnly(true);
+    f.lv->SetShowColumnHeaders(false);
+    f.lv->Items()->Item(0)->SetSelected(true);
+    f.lv->Items()->Item(2)->SetSelected(true);
+    f.lv->SetItemFocused(f.lv->Items()->Item(1));
+    EXPECT_TRUE(f.lv->findChildren<QAbstractItemView*>(Qt::FindDirectChildrenOnly).isEmpty());
+    EXPECT_EQ(f.lv->GetSelCount(), 2);
+
+    ASSERT_TRUE(ShowActive(&f.form));
+    const auto views = f.lv->findChildren<QAbstractItemView*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(views.size(), 1);
+    auto* tree = qobject_cast<QTreeView*>(views.first());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_EQ(tree->size(), f.lv->size());
+    EXPECT_EQ(tree->model()->rowCount(), 3);
+    EXPECT_EQ(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(tree->isHeaderHidden());
+    EXPECT_EQ(tree->header()->sectionSize(0), 120);
+    EXPECT_TRUE(tree->selectionModel()->isRowSelected(0, {}));
+    EXPECT_FALSE(tree->selectionModel()->isRowSelected(1, {}));
+    EXPECT_TRUE(tree->selectionModel()->isRowSelected(2, {}));
+    EXPECT_EQ(f.lv->GetItemFocused(), f.lv->Items()->Item(1));
+
+    f.lv->SetViewStyle(vsList);
+    QListView* list = f.lv->IconView();
+    EXPECT_EQ(f.lv->findChildren<QAbstractItemView*>(Qt::FindDirectChildrenOnly).size(), 2);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(tree->isVisible());
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(2, {}));
+}
+
 // Selecting, by code or by the user, tells OnChange and OnSelectItem for each item whose
 // state changes (the one left first); OnChanging can refuse.
 TEST(ListView, SelectionEvents) {
