@@ -380,14 +380,23 @@ TListView::TListView(QObject* owner) : QWidget(nullptr), WinControl(this, owner)
     m_items = new TListItems(this);
     m_iconOptions = new TIconOptions(this);
     m_model = new ListViewModel(this);
-    m_selection = new QItemSelectionModel(m_model, this);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     SetTabStop(true);
     SetColor(clWindow);
     setGeometry(0, 0, 250, 150);
-    connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionChanged(); });
     applyViewStyle();
+}
+
+QItemSelectionModel* TListView::selectionModel() {
+    // Made with the first view or the first focused item: the items hold their own
+    // selection, and a list that stays hidden needs no more.
+    if (!m_selection) {
+        m_selection = new QItemSelectionModel(m_model, this);
+        connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionChanged(); });
+        syncSelectionToView();
+    }
+    return m_selection;
 }
 
 QAbstractItemView* TListView::makeView(bool report) {
@@ -480,8 +489,9 @@ void TListView::attachActiveView(QAbstractItemView* active) {
     if (active->model() != m_model) {
         active->setModel(m_model);
         QItemSelectionModel* own = active->selectionModel();
-        active->setSelectionModel(m_selection);
-        if (own != m_selection) delete own;
+        QItemSelectionModel* shared = selectionModel();
+        active->setSelectionModel(shared);
+        if (own != shared) delete own;
     }
     if (idle) idle->setVisible(false);
     active->setVisible(true);
@@ -590,6 +600,7 @@ void TListView::SetSelected(QObject* item) {
 }
 
 QObject* TListView::GetItemFocused() const {
+    if (!m_selection) return nullptr;
     const QModelIndex cur = m_selection->currentIndex();
     return cur.isValid() ? m_items->Item(cur.row()) : nullptr;
 }
@@ -598,8 +609,8 @@ void TListView::SetItemFocused(QObject* item) {
     auto* it = qobject_cast<TListItem*>(item);
     const bool was = m_syncing;
     m_syncing = true;
-    if (it && it->m_owner == this) m_selection->setCurrentIndex(m_model->index(it->Index(), 0), QItemSelectionModel::NoUpdate);
-    else m_selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    if (it && it->m_owner == this) selectionModel()->setCurrentIndex(m_model->index(it->Index(), 0), QItemSelectionModel::NoUpdate);
+    else if (m_selection) m_selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     m_syncing = was;
 }
 
@@ -915,7 +926,7 @@ void TListView::ItemSelectionChanged(TListItem* item) {
 }
 
 void TListView::syncSelectionToView() {
-    if (!m_items) return;
+    if (!m_items || !m_selection) return;
     const bool was = m_syncing;
     m_syncing = true;
     QItemSelection sel;

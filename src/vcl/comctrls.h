@@ -341,6 +341,7 @@ private:
     void viewSelectionChanged();
     void applyViewStyle();
     QAbstractItemView* makeView(bool report);
+    QItemSelectionModel* selectionModel();
     // Makes the current style's view if needed and gives it the items.
     QAbstractItemView* ensureActiveView();
     void attachActiveView(QAbstractItemView* active);
@@ -351,7 +352,7 @@ private:
     QVBoxLayout* m_layout;
     QTreeView* m_tree = nullptr;
     QListView* m_list = nullptr;
-    QItemSelectionModel* m_selection;
+    QItemSelectionModel* m_selection = nullptr;
     TListColumns* m_columns;
     TListItems* m_items;
     TIconOptions* m_iconOptions;

@@ -271,7 +271,13 @@ void Control::onFontChanged() {
 }
 
 void Control::ApplyFontAndColor() {
-    m_widget->setFont(m_font->ToQFont());
+    // Qt works out a widget's inherited font and palette before it finds a new one equal
+    // to the old; a control told of its parent's font often ends with the same palette,
+    // so equal ones are left without asking Qt.
+    const QFont font = m_font->ToQFont();
+    const QFont& current = m_widget->font();
+    if (!m_widget->testAttribute(Qt::WA_SetFont) || font != current || font.resolveMask() != current.resolveMask())
+        m_widget->setFont(font);
     QPalette pal = m_widget->palette();
     const QColor text = m_font->ToQColor();
     if (text.isValid()) {
@@ -286,7 +292,9 @@ void Control::ApplyFontAndColor() {
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             pal.setColor(group, BackgroundRole(), bg);
     }
-    m_widget->setPalette(pal);
+    const QPalette& was = m_widget->palette();
+    if (!m_widget->testAttribute(Qt::WA_SetPalette) || pal != was || pal.resolveMask() != was.resolveMask())
+        m_widget->setPalette(pal);
     if (FillsBackground()) m_widget->setAutoFillBackground(true);
 }
 

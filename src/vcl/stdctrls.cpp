@@ -200,7 +200,7 @@ TCustomEdit::TCustomEdit(QObject* owner) : QLineEdit(nullptr), WinControl(this, 
     SetTabStop(true);
     SetColor(clWindow);
     setGeometry(0, 0, 121, 21);
-    setMaxLength(32767);
+    if (maxLength() != 32767) setMaxLength(32767);  // Qt's default already; setting it again re-lays the text
     // A key the mask refuses still makes the widget report a change; only a real one counts.
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text == m_lastText) return;
