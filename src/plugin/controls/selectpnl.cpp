@@ -567,9 +567,31 @@ void TSelectPanel::SetUserChoice(bool v) {
 }
 
 void TSelectPanel::measureTypeCheckBox() {
-    const QFontMetrics fm(m_typeCheckBox->font());
-    m_typeCheckBox->SetBounds(m_typeCheckBox->GetLeft(), m_typeCheckBox->GetTop(),
-                              fm.horizontalAdvance(m_typeCheckBox->GetCaption()) + 24, textHeight(m_typeCheckBox) + 2);
+    // Shaping the caption is the dearest step of arranging a panel, and a form's panels
+    // share a caption and meet the same few fonts while they are built: the last few
+    // measures are kept (widgets live in one thread).
+    struct Measure {
+        QFont font;
+        QString caption;
+        int width;
+    };
+    static QList<Measure> recent;
+    const QFont font = m_typeCheckBox->font();
+    const QString caption = m_typeCheckBox->GetCaption();
+    int width = -1;
+    for (const Measure& m : std::as_const(recent)) {
+        if (m.caption == caption && m.font == font) {
+            width = m.width;
+            break;
+        }
+    }
+    if (width < 0) {
+        width = QFontMetrics(font).horizontalAdvance(caption);
+        if (recent.size() >= 4) recent.removeFirst();
+        recent.append({font, caption, width});
+    }
+    m_typeCheckBox->SetBounds(m_typeCheckBox->GetLeft(), m_typeCheckBox->GetTop(), width + 24,
+                              textHeight(m_typeCheckBox) + 2);
 }
 
 void TSelectPanel::Arrange() { layoutFor(m_style); }
