@@ -570,17 +570,19 @@ void TSelectPanel::measureTypeCheckBox() {
     // Shaping the caption is the dearest step of arranging a panel, and a form's panels
     // share a caption and meet the same few fonts while they are built: the last few
     // measures are kept (widgets live in one thread).
+    // Fonts are kept by their key: a QFont must not outlive the application.
     struct Measure {
-        QFont font;
+        QString fontKey;
         QString caption;
         int width;
     };
     static QList<Measure> recent;
-    const QFont font = m_typeCheckBox->font();
+    const QFont& font = m_typeCheckBox->font();
+    const QString fontKey = font.key();
     const QString caption = m_typeCheckBox->GetCaption();
     int width = -1;
     for (const Measure& m : std::as_const(recent)) {
-        if (m.caption == caption && m.font == font) {
+        if (m.caption == caption && m.fontKey == fontKey) {
             width = m.width;
             break;
         }
@@ -588,7 +590,7 @@ void TSelectPanel::measureTypeCheckBox() {
     if (width < 0) {
         width = QFontMetrics(font).horizontalAdvance(caption);
         if (recent.size() >= 4) recent.removeFirst();
-        recent.append({font, caption, width});
+        recent.append({fontKey, caption, width});
     }
     m_typeCheckBox->SetBounds(m_typeCheckBox->GetLeft(), m_typeCheckBox->GetTop(), width + 24,
                               textHeight(m_typeCheckBox) + 2);
