@@ -289,6 +289,24 @@ TEST_F(PanelFixture, ItemEventsComeFromTheListWhileHandled) {
     EXPECT_EQ(lv->GetOnSelectItem(), own);
 }
 
+// The range/list switch is as wide as its caption in its font (plus the box), whatever
+// caption or font it had before.
+TEST_F(PanelFixture, SwitchWidthFollowsCaptionAndFont) {
+    TOrbCheckBox* box = sp->TypeCheckBox();
+    auto expected = [&] { return QFontMetrics(box->font()).horizontalAdvance(box->GetCaption()) + 24; };
+    const QString first = sp->GetHintWord();
+    EXPECT_EQ(box->GetWidth(), expected());
+    sp->SetHintWord(QStringLiteral("A much longer caption for the switch"));
+    EXPECT_EQ(box->GetWidth(), expected());
+    const int longWidth = box->GetWidth();
+    sp->Font()->SetSize(sp->Font()->Size() + 8);
+    sp->Arrange();
+    EXPECT_GT(box->GetWidth(), longWidth);
+    EXPECT_EQ(box->GetWidth(), expected());
+    sp->SetHintWord(first);
+    EXPECT_EQ(box->GetWidth(), expected());
+}
+
 TEST_F(PanelFixture, DuplicatesByCase) {
     TOrbListView* lv = sp->ListView();
     sp->SetCheckDuplicate(cd_CheckCase);
