@@ -2,6 +2,7 @@
 
 #include "vcl/forms.h"
 
+#include <QScopeGuard>
 #include <QIcon>
 
 using namespace qlrp::vcl;
@@ -96,7 +97,9 @@ TSpeedButton::TSpeedButton(QObject* owner) : QToolButton(nullptr), Control(this,
     setFocusPolicy(Qt::NoFocus);
     SetParentColor(true);
     setGeometry(0, 0, 23, 22);
-    connect(m_glyph, &TBitmap::ImageChanged, this, [this] { updateLook(); });
+    connect(m_glyph, &TBitmap::ImageChanged, this, [this] {
+        if (!m_assigningGlyph) updateLook();
+    });
     connect(this, &QToolButton::clicked, this, [this] { Guarded([this] { Click(); }); });
     updateLook();
 }
@@ -106,15 +109,29 @@ void TSpeedButton::SetCaption(const QString& c) {
     updateLook();
 }
 
-void TSpeedButton::SetGlyph(QObject* bitmap) {
+void TSpeedButton::assignGlyph(QObject* bitmap) {
+    // The caller redraws once the strip and its count are both set; the picture's own
+    // change notice would draw the button in between for nothing.
+    m_assigningGlyph = true;
+    const auto done = qScopeGuard([this] { m_assigningGlyph = false; });
     if (!bitmap) m_glyph->Clear();
     else m_glyph->Assign(bitmap);
+}
+
+void TSpeedButton::SetGlyph(QObject* bitmap) {
+    assignGlyph(bitmap);
     m_numGlyphs = GlyphCount(m_glyph);
     updateLook();
 }
 
 void TSpeedButton::SetNumGlyphs(int n) {
     m_numGlyphs = std::clamp(n, 1, 4);
+    updateLook();
+}
+
+void TSpeedButton::SetGlyphStrip(QObject* bitmap, int numGlyphs) {
+    assignGlyph(bitmap);
+    m_numGlyphs = std::clamp(numGlyphs, 1, 4);
     updateLook();
 }
 

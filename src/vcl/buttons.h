@@ -80,6 +80,8 @@ public:
     TBitmap* Glyph() const { return m_glyph; }
     int GetNumGlyphs() const { return m_numGlyphs; }
     void SetNumGlyphs(int n);
+    // A new picture strip and its number of images with a single redraw of the button.
+    void SetGlyphStrip(QObject* bitmap, int numGlyphs);
     bool GetFlat() const { return autoRaise(); }
     void SetFlat(bool v) { setAutoRaise(v); }
     // Buttons of one group index (above 0) in one parent work as a set: pressing one
@@ -105,9 +107,11 @@ protected:
 
 private:
     void updateLook();
+    void assignGlyph(QObject* bitmap);
     QString m_caption;
     TBitmap* m_glyph;
     int m_numGlyphs = 1;
+    bool m_assigningGlyph = false;
     int m_groupIndex = 0;
     bool m_down = false;
     bool m_allowAllUp = false;

@@ -7,6 +7,7 @@
 #include <QMetaEnum>
 
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace qlrp::vcl {
@@ -727,9 +728,46 @@ private:
     QList<Fixup> m_fixups;
 };
 
-QHash<QString, QString>& descriptions() {
-    static QHash<QString, QString> table;
+// A registered description is parsed the first time a form reads it and the tree is kept:
+// every later form of the class only builds its controls from it. The table holds one
+// entry per form class, so it stays as small as the set of registered descriptions.
+struct Description {
+    QString text;
+    std::shared_ptr<const DObject> tree;  // null until first read, or when the text is faulty
+    QString error;                        // the parse error of a faulty text
+    bool parsed = false;
+};
+
+QHash<QString, Description>& descriptions() {
+    static QHash<QString, Description> table;
     return table;
+}
+
+// The parsed tree of `text`, or null with `error` set.
+std::shared_ptr<const DObject> parseText(const QString& text, QString* error) {
+    if (text.size() > kMaxText) {
+        if (error) *error = QStringLiteral("line 1: description too large");
+        return nullptr;
+    }
+    try {
+        return std::make_shared<const DObject>(Parser(text).parseRoot());
+    } catch (const ParseError& e) {
+        if (error) *error = QStringLiteral("line %1: %2").arg(e.line).arg(e.message);
+        return nullptr;
+    }
+}
+
+bool readTree(QObject* root, const DObject& tree, QString* error) {
+    Loader loader(root);
+    bool ok = true;
+    try {
+        loader.run(tree);
+    } catch (const ParseError& e) {
+        if (error) *error = QStringLiteral("line %1: %2").arg(e.line).arg(e.message);
+        ok = false;
+    }
+    loader.finish();
+    return ok;
 }
 
 }  // namespace
@@ -765,44 +803,31 @@ bool ReadComponentText(QObject* root, const QString& text, QString* error) {
         if (error) *error = QStringLiteral("no component to read into");
         return false;
     }
-    if (text.size() > kMaxText) {
-        if (error) *error = QStringLiteral("line 1: description too large");
-        return false;
-    }
-    DObject tree;
-    try {
-        tree = Parser(text).parseRoot();
-    } catch (const ParseError& e) {
-        if (error) *error = QStringLiteral("line %1: %2").arg(e.line).arg(e.message);
-        return false;
-    }
-    Loader loader(root);
-    bool ok = true;
-    try {
-        loader.run(tree);
-    } catch (const ParseError& e) {
-        if (error) *error = QStringLiteral("line %1: %2").arg(e.line).arg(e.message);
-        ok = false;
-    }
-    loader.finish();
-    return ok;
+    const std::shared_ptr<const DObject> tree = parseText(text, error);
+    return tree && readTree(root, *tree, error);
 }
 
 void RegisterFormDescription(const QString& className, const QString& text) {
-    descriptions().insert(className.toLower(), text);
+    descriptions().insert(className.toLower(), Description{text, nullptr, QString(), false});
 }
 
-QString FormDescription(const QString& className) { return descriptions().value(className.toLower()); }
+QString FormDescription(const QString& className) { return descriptions().value(className.toLower()).text; }
 
 void ReadFormDescriptions(TForm* form) {
     QStringList chain;
     for (const QMetaObject* mo = form->metaObject(); mo && mo != &TForm::staticMetaObject; mo = mo->superClass())
         chain.prepend(QString::fromLatin1(mo->className()));
     for (const QString& cls : std::as_const(chain)) {
-        const QString text = FormDescription(cls);
-        if (text.isEmpty()) continue;
-        QString error;
-        if (!ReadComponentText(form, text, &error))
+        const auto it = descriptions().find(cls.toLower());
+        if (it == descriptions().end() || it->text.isEmpty()) continue;
+        if (!it->parsed) {
+            it->tree = parseText(it->text, &it->error);
+            it->parsed = true;
+        }
+        // Held here: an event handler run while the form is read may register anew.
+        const std::shared_ptr<const DObject> tree = it->tree;
+        QString error = it->error;
+        if (!tree || !readTree(form, *tree, &error))
             throw EComponentError((cls + QLatin1String(": ") + error).toStdString());
     }
 }

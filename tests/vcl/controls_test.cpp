@@ -66,6 +66,34 @@ TEST(Buttons, GlyphStrips) {
     EXPECT_EQ(btn->GetNumGlyphs(), 4);
 }
 
+// A speed button given a strip and its count at once shows the strip's images; a glyph
+// drawn into in place afterwards still redraws the button.
+TEST(Buttons, SpeedButtonGlyphStrip) {
+    TForm form;
+    auto* btn = new TSpeedButton(&form);
+    btn->SetParent(&form);
+    // The bottom-left colour is the transparent one: one magenta point keeps the rest.
+    auto picture = [](const QList<QColor>& colors) {
+        QImage img = strip(colors);
+        img.setPixel(0, 15, qRgb(255, 0, 255));
+        return img;
+    };
+    TBitmap glyph;
+    glyph.SetImage(picture({Qt::red, Qt::green, Qt::blue}));
+    btn->SetGlyphStrip(&glyph, 2);
+    EXPECT_EQ(btn->GetNumGlyphs(), 2);
+    EXPECT_EQ(btn->iconSize(), QSize(24, 16));
+    btn->SetGlyphStrip(&glyph, 0);
+    EXPECT_EQ(btn->GetNumGlyphs(), 1);
+    btn->SetGlyphStrip(&glyph, 3);
+    EXPECT_EQ(centre(btn->icon(), QIcon::Normal), QColor(Qt::red));
+    EXPECT_EQ(centre(btn->icon(), QIcon::Disabled), QColor(Qt::green));
+    btn->Glyph()->SetImage(picture({Qt::blue, Qt::green, Qt::red}));
+    EXPECT_EQ(centre(btn->icon(), QIcon::Normal), QColor(Qt::blue));
+    btn->SetGlyphStrip(nullptr, 2);
+    EXPECT_TRUE(btn->icon().isNull());
+}
+
 // Speed buttons of one group index work as a set: pressing one keeps it down and raises
 // the others; only AllowAllUp lets the last one come up.
 TEST(Buttons, SpeedButtonGroups) {

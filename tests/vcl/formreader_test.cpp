@@ -250,6 +250,18 @@ TEST(FormReader, ReadsAFormDescription) {
     menu->Items()->Items(0)->Click();
     EXPECT_EQ(form->opens, 1);
     EXPECT_TRUE(edit->GetOnChange() == form->MethodAddress(QStringLiteral("edCodeChange")));
+
+    // A second form of the class gets its own, equally complete set of components.
+    std::unique_ptr<TfrmDemo> second(CreateForm<TfrmDemo>(nullptr));
+    EXPECT_EQ(second->GetCaption(), form->GetCaption());
+    EXPECT_EQ(second->textAtCreate, QStringLiteral("it's"));
+    auto* lv2 = second->FindComponent<TListView>(QStringLiteral("lstCondition"));
+    ASSERT_NE(lv2, nullptr);
+    EXPECT_NE(lv2, lv);
+    ASSERT_EQ(lv2->Columns()->Count(), 2);
+    EXPECT_EQ(lv2->Columns()->Column(0)->GetCaption(), QStringLiteral("方案名称"));
+    EXPECT_EQ(second->edCode()->Font()->Color(), clRed);
+    EXPECT_EQ(second->edCode()->GetText(), form->textAtCreate) << "the first form's edits leave the description alone";
 }
 
 // A descendant's description refines the components its ancestor's made and adds its
@@ -329,13 +341,25 @@ TEST(FormReader, MalformedDescriptionsNameTheLine) {
         EXPECT_TRUE(error.contains(QLatin1String(c.says))) << c.says << " -> " << error.toStdString();
     }
 
+    // A broken registered description is refused at every creation, not only the first;
+    // one registered anew in its place is the one read next.
     RegisterFormDescription(QStringLiteral("TfrmBroken"), QStringLiteral("object frmBroken: TfrmBroken\n  Colour = clRed\nend"));
-    try {
-        CreateForm<TfrmBroken>(nullptr);
-        ADD_FAILURE() << "a broken description must not give a form";
-    } catch (const EComponentError& e) {
-        EXPECT_STREQ(e.what(), "TfrmBroken: line 2: TfrmBroken frmBroken has no property Colour");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            CreateForm<TfrmBroken>(nullptr);
+            ADD_FAILURE() << "a broken description must not give a form, attempt " << attempt;
+        } catch (const EComponentError& e) {
+            EXPECT_STREQ(e.what(), "TfrmBroken: line 2: TfrmBroken frmBroken has no property Colour");
+        }
     }
+    RegisterFormDescription(QStringLiteral("TfrmBroken"), QStringLiteral("object frmBroken: TfrmBroken\n  Caption = 'mended'\nend"));
+    std::unique_ptr<TfrmBroken> mended(CreateForm<TfrmBroken>(nullptr));
+    EXPECT_EQ(mended->GetCaption(), QStringLiteral("mended"));
+    RegisterFormDescription(QStringLiteral("TfrmBroken"), QStringLiteral("object frmBroken: TfrmBroken\n  Caption = 'again'\nend"));
+    std::unique_ptr<TfrmBroken> again(CreateForm<TfrmBroken>(nullptr));
+    EXPECT_EQ(again->GetCaption(), QStringLiteral("again"));
+    RegisterFormDescription(QStringLiteral("TfrmBroken"), QStringLiteral("object frmBroken: TfrmBroken\n  Caption = 'x\nend"));
+    EXPECT_THROW(CreateForm<TfrmBroken>(nullptr), EComponentError);
 }
 
 #include "formreader_test.moc"

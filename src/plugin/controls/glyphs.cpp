@@ -113,8 +113,7 @@ bool PrepareGlyph(TSpeedButton* button) {
     qlrp::vcl::TBitmap strip;
     strip.Assign(button->Glyph());
     if (!MakeTwoImageGlyph(&strip)) return false;
-    button->SetGlyph(&strip);
-    button->SetNumGlyphs(2);
+    button->SetGlyphStrip(&strip, 2);
     return true;
 }
 
