@@ -549,7 +549,8 @@ private:
     }
 
     void applyProp(QObject* obj, const QString& path, const DValue& value, int line) {
-        const QStringList parts = path.split(QLatin1Char('.'));
+        // Most names have no dot: the name itself is the one part, without copying it.
+        const QStringList parts = path.contains(QLatin1Char('.')) ? path.split(QLatin1Char('.')) : QStringList{path};
         QObject* target = obj;
         for (int i = 0; i + 1 < parts.size(); ++i) {
             const QMetaProperty mp = FindProperty(target, parts.at(i));
@@ -592,8 +593,9 @@ private:
     }
 
     void setValue(QObject* target, const QMetaProperty& mp, const DValue& value, int line) {
-        const QString where = describeObject(target) + QLatin1Char('.') + QLatin1String(mp.name());
-        auto fail = [&](const QString& why) -> ParseError { return ParseError{line, where + QLatin1String(": ") + why}; };
+        // Named in messages only: worked out when something fails, not for every value.
+        const auto where = [target, &mp] { return describeObject(target) + QLatin1Char('.') + QLatin1String(mp.name()); };
+        auto fail = [&](const QString& why) -> ParseError { return ParseError{line, where() + QLatin1String(": ") + why}; };
         QVariant v;
         const QMetaType type = mp.metaType();
         if (mp.isEnumType()) {
@@ -697,14 +699,17 @@ private:
         write(target, mp, v, line, where);
     }
 
-    void write(QObject* target, const QMetaProperty& mp, const QVariant& v, int line, const QString& where) {
+    template <typename Where>
+    void write(QObject* target, const QMetaProperty& mp, const QVariant& v, int line, const Where& where) {
         bool ok = false;
+        std::optional<QString> why;
         try {
             ok = mp.write(target, v);
         } catch (const std::exception& e) {
-            throw ParseError{line, where + QLatin1String(": ") + QString::fromUtf8(e.what())};
+            why = QString::fromUtf8(e.what());
         }
-        if (!ok) throw ParseError{line, where + QLatin1String(": the value is not accepted")};
+        if (ok && !why) return;
+        throw ParseError{line, where() + QLatin1String(": ") + why.value_or(QStringLiteral("the value is not accepted"))};
     }
 
     void resolveFixups() {
@@ -719,7 +724,7 @@ private:
             }
             const QMetaProperty mp = FindProperty(f.target, QString::fromLatin1(f.property));
             write(f.target, mp, QVariant::fromValue(ref), f.line,
-                  describeObject(f.target) + QLatin1Char('.') + QString::fromLatin1(f.property));
+                  [&f] { return describeObject(f.target) + QLatin1Char('.') + QString::fromLatin1(f.property); });
         }
     }
 
