@@ -67,6 +67,9 @@ TEST(LanguageController, LanguageFolderFollowsTheInterfaceCodePage) {
         lc.SetLangPackageName(QStringLiteral("TfrmBaseGene"));
         const QString expected = *c.code ? install.clientPath() + QStringLiteral("MultiLanguage/%1/TfrmBaseGene.Lng").arg(QLatin1String(c.code)) : QString();
         EXPECT_EQ(lc.GetFileName(), expected) << c.ui;
+        TQmLangController given;  // the folder looked up once by the caller
+        given.SetLangPackageName(QStringLiteral("TfrmBaseGene"), lang::LanguageFolder(lang::dtClient));
+        EXPECT_EQ(given.GetFileName(), expected) << c.ui;
         EXPECT_EQ(lang::ReadLangMessage(lang::dtClient, QStringLiteral("TfrmBaseGene"), QStringLiteral("sProjNameEmpty"), QStringLiteral("默认")),
                   *c.code ? QLatin1String(c.code) : QStringLiteral("默认"));
     }

@@ -129,8 +129,10 @@ QStringList TQMForm::LanguageChain(const QObject* Target, bool WithAncestors, bo
 void TQMForm::ApplyLanguageChain(QObject* Target, const QStringList& classes) {
     TQmLangController* lc = LangController();
     if (!lc || !Target) return;
+    // The folder comes from the installation's settings file: read it once for the chain.
+    const QString folder = classes.isEmpty() ? QString() : lang::LanguageFolder(lc->GetDesignType());
     for (const QString& name : classes) {
-        lc->SetLangPackageName(name);
+        lc->SetLangPackageName(name, folder);
         if (!QFileInfo::exists(lc->GetFileName())) continue;
         try {
             lc->SetActive(true);

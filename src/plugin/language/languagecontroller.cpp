@@ -404,9 +404,13 @@ TLangReader* TLanguageController::GetReader() const {
 
 void TQmLangController::SetLangPackageName(const QString& name) {
     if (name == m_langPackageName) return;
+    SetLangPackageName(name, LanguageFolder(m_designType));
+}
+
+void TQmLangController::SetLangPackageName(const QString& name, const QString& folder) {
+    if (name == m_langPackageName) return;
     m_langPackageName = name;
     // Without a language folder there is no file: a bare "TfrmX.Lng" would be looked for
     // in whatever folder the process happens to run in.
-    const QString folder = LanguageFolder(m_designType);
     SetFileName(folder.isEmpty() || name.isEmpty() ? QString() : folder + name + QStringLiteral(".Lng"));
 }

@@ -212,6 +212,9 @@ public:
     // FileName becomes language folder + name + ".Lng"; a changed file name clears
     // XMLText and deactivates the controller.
     void SetLangPackageName(const QString& name);
+    // The same with the language folder already looked up (LanguageFolder of DesignType),
+    // for callers that go through several names in a row.
+    void SetLangPackageName(const QString& name, const QString& folder);
     qlrp::lang::TDesignType GetDesignType() const { return m_designType; }
     void SetDesignType(qlrp::lang::TDesignType t) { m_designType = t; }
 
