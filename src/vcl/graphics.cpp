@@ -1,6 +1,8 @@
 #include "vcl/graphics.h"
 
 #include <QBuffer>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QPixmap>
@@ -9,6 +11,20 @@
 #include <cmath>
 
 namespace qlrp::vcl {
+
+QString SubstituteDesignFont() {
+    static const QString family = [] {
+        for (const char* candidate : {"Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Zen Hei", "AR PL UMing CN"}) {
+            const QString name = QString::fromLatin1(candidate);
+            if (QFontDatabase::hasFamily(name)) {
+                QFont::insertSubstitution(QStringLiteral("宋体"), name);
+                return name;
+            }
+        }
+        return QString();
+    }();
+    return family;
+}
 
 QColor ColorToQColor(TColor color) {
     if (color == clNone) return QColor(Qt::transparent);

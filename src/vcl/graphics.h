@@ -19,6 +19,11 @@ inline constexpr int kPixelsPerInch = 96;
 // is transparent and clDefault gives an invalid colour (meaning: the widget's own).
 QColor ColorToQColor(TColor color);
 TColor QColorToColor(const QColor& color);
+// The forms are designed in 宋体, which a Linux desktop does not have: without a stand-in
+// Qt picks any font, Chinese falls back glyph by glyph and captions no longer fit their
+// designed sizes. The first installed CJK font of the same script takes its place, once
+// per process; returns that family (empty when none is installed).
+QString SubstituteDesignFont();
 
 }  // namespace qlrp::vcl
 

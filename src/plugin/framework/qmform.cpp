@@ -13,7 +13,6 @@
 
 #include <QFileInfo>
 #include <QFont>
-#include <QFontDatabase>
 
 using namespace qlrp;
 using namespace qlrp::vcl;
@@ -55,27 +54,11 @@ const bool kRegistered = [] {
     return true;
 }();
 
-// The forms are designed in 宋体, which a Linux desktop does not have: without a stand-in
-// Qt picks any font, Chinese falls back glyph by glyph and captions no longer fit their
-// designed sizes. A CJK font of the same script takes its place, once per process.
-void substituteDesignFont() {
-    static const bool done = [] {
-        for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Zen Hei", "AR PL UMing CN"}) {
-            const QString name = QString::fromLatin1(family);
-            if (QFontDatabase::hasFamily(name)) {
-                QFont::insertSubstitution(QStringLiteral("宋体"), name);
-                break;
-            }
-        }
-        return true;
-    }();
-    (void)done;
-}
 
 }  // namespace
 
 TQMForm::TQMForm(QObject* owner) : TForm(owner) {
-    substituteDesignFont();
+    qlrp::vcl::SubstituteDesignFont();
     PublishMethod(QStringLiteral("FormCreate"), &TQMForm::FormCreate);
     PublishMethod(QStringLiteral("FormShow"), &TQMForm::FormShow);
 }

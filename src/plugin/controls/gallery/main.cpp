@@ -19,7 +19,6 @@
 #include "vcl/forms.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -42,6 +41,9 @@ TForm* buildConditionForm(QString* error) {
     }
     auto* form = new TForm;
     form->SetName(QStringLiteral("frmQLRP44"));
+    // The font every dialog of the plug-in is designed in.
+    form->Font()->SetName(QStringLiteral("宋体"));
+    form->Font()->SetHeight(-13);
     auto* pages = new TExtPageControl(form);
     pages->SetName(QStringLiteral("pgOption"));
     pages->SetParent(form);
@@ -145,15 +147,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     qlrp::controls::RegisterControlClasses();
-    // The forms are designed in 宋体; on Linux a CJK font of the same script stands in,
-    // so that Chinese and Latin text share one line height and nothing is clipped.
-    for (const char* family : {"Noto Sans CJK SC", "Noto Serif CJK SC", "WenQuanYi Zen Hei", "AR PL UMing CN"}) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
-            QFont::insertSubstitution(QStringLiteral("宋体"), QString::fromLatin1(family));
-            QFont::insertSubstitution(QStringLiteral("Tahoma"), QString::fromLatin1(family));
-            break;
-        }
-    }
+    // The forms are designed in 宋体 (the dialog's own font, below); Tahoma, the Latin
+    // font some controls ask for, takes the same stand-in so both share one line height.
+    if (const QString family = qlrp::vcl::SubstituteDesignFont(); !family.isEmpty())
+        QFont::insertSubstitution(QStringLiteral("Tahoma"), family);
 
     QString error;
     TForm* form = buildConditionForm(&error);
