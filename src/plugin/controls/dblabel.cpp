@@ -32,14 +32,7 @@ void TDBLabel::SetPos(TPos pos) {
 void TDBLabel::SetFocusControl(QObject* control) {
     auto* target = qobject_cast<QWidget*>(control);
     if (target && target != TLabel::GetFocusControl()) {
-        QList<QObject*> peers;
-        if (QWidget* parent = GetParent()) {
-            if (Component* pc = AsComponent(parent)) {
-                for (int i = 0; i < pc->ComponentCount(); ++i) peers.append(pc->Components(i));
-            }
-            for (QObject* child : parent->children()) peers.append(child);
-        }
-        for (QObject* o : peers) {
+        for (QObject* o : qlrp::controls::ParentPeers(GetParent())) {
             auto* other = qobject_cast<TDBLabel*>(o);
             if (other && other != this && other->GetFocusControl() == target) {
                 ErrorBox(QStringLiteral("不能同时有两个 DBLabel 指到同一个 Control."));

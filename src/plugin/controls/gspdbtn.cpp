@@ -28,6 +28,16 @@ bool SendLookupRequest(QObject* control) {
 
 void ErrorBox(const QString& text) { MessageDlg(text, mtError, mbOK); }
 
+QList<QObject*> ParentPeers(QWidget* parent) {
+    QList<QObject*> peers;
+    if (!parent) return peers;
+    if (Component* pc = AsComponent(parent)) {
+        for (int i = 0; i < pc->ComponentCount(); ++i) peers.append(pc->Components(i));
+    }
+    for (QObject* child : parent->children()) peers.append(child);
+    return peers;
+}
+
 }  // namespace qlrp::controls
 
 TGSpeedButton::TGSpeedButton(QObject* owner) : TSpeedButton(owner) {}
@@ -93,16 +103,7 @@ void TF2Button::SetF2Control(QObject* control) {
     auto* edit = qobject_cast<QWidget*>(control);
     if (edit && edit == m_f2Control) return;
     if (edit) {
-        // The buttons that share this button's parent: those the parent owns (as the
-        // form owns its buttons) and those standing in it.
-        QList<QObject*> peers;
-        if (QWidget* parent = GetParent()) {
-            if (Component* pc = AsComponent(parent)) {
-                for (int i = 0; i < pc->ComponentCount(); ++i) peers.append(pc->Components(i));
-            }
-            for (QObject* child : parent->children()) peers.append(child);
-        }
-        for (QObject* o : peers) {
+        for (QObject* o : qlrp::controls::ParentPeers(GetParent())) {
             auto* other = qobject_cast<TF2Button*>(o);
             if (other && other != this && other->GetF2Control() == edit) {
                 qlrp::controls::ErrorBox(QStringLiteral("不能同时有两个 F2Button 指到同一个 Edit."));

@@ -15,6 +15,10 @@ bool SendLookupRequest(QObject* control);
 QObject* LookupTarget(QObject* control);
 // An error box with one OK button.
 void ErrorBox(const QString& text);
+// The components that share a parent with a control: those the parent owns (as a form
+// owns its buttons and labels) and those standing in it. Used to refuse a second button
+// or label pointing at the same control.
+QList<QObject*> ParentPeers(QWidget* parent);
 }  // namespace qlrp::controls
 
 class TGSpeedButton : public TSpeedButton {
