@@ -49,6 +49,23 @@ void writeInstallation(const test::ScratchDir& dir) {
         QFile::copy(src + QLatin1Char('/') + f, dir.file(QStringLiteral("client/MultiLanguage/CHS/") + f));
 }
 
+// That installation in a scratch folder with the environment pointing at it, and the ERP
+// database (demo company created on first open) the client works on.
+struct Installation {
+    test::ScratchDir dir;
+    test::EnvGuard registry{"QLRP_REGISTRY", dir.file(QStringLiteral("registry.ini"))};
+    test::EnvGuard server{"QLRP_APPSERVER_DB", QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3"))};
+    test::EnvGuard serverLib{"QLRP_APPSERVER_LIBRARY", QStringLiteral(QLRP_APPSERVER_LIB)};
+    std::shared_ptr<ErpDatabase> db;
+    Installation() {
+        writeInstallation(dir);
+        appserver::StorageConfig c;
+        c.engine = appserver::StorageConfig::Engine::SQLite;
+        c.sqlitePath = dir.file(QStringLiteral("Data/erp.sqlite3"));
+        db = std::make_shared<ErpDatabase>(c);
+    }
+};
+
 QWidget* topLevelNamed(const QString& name) {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == name && w->isVisible()) return w;
@@ -73,15 +90,8 @@ void typeInto(QLineEdit* edit, const QString& text) {
 }
 
 TEST(ClientWindow, SignInOpenTheBadDebtReportFromTheMenuAndCloseIt) {
-    test::ScratchDir dir;
-    writeInstallation(dir);
-    test::EnvGuard registry("QLRP_REGISTRY", dir.file(QStringLiteral("registry.ini")));
-    test::EnvGuard server("QLRP_APPSERVER_DB", QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3")));
-    test::EnvGuard serverLib("QLRP_APPSERVER_LIBRARY", QStringLiteral(QLRP_APPSERVER_LIB));
-    appserver::StorageConfig c;
-    c.engine = appserver::StorageConfig::Engine::SQLite;
-    c.sqlitePath = dir.file(QStringLiteral("Data/erp.sqlite3"));
-    auto db = std::make_shared<ErpDatabase>(c);
+    Installation inst;
+    const auto& db = inst.db;
     auto context = makeHostContext(db);
     // Nobody answers here: a message dialog of the report would be a fault, so it is
     // recorded and cancelled instead of waiting.
@@ -158,15 +168,9 @@ QJsonObject node(const QJsonObject& tree, const QString& name) {
 // F2, a message answered while a wrong currency is refused, pages changed, and the dump
 // reaching the page that is not shown.
 TEST(ScriptedDialog, StepsFillTheBadDebtConditionsAndAnswerItsWindows) {
-    test::ScratchDir dir;
-    writeInstallation(dir);
-    test::EnvGuard registry("QLRP_REGISTRY", dir.file(QStringLiteral("registry.ini")));
-    test::EnvGuard server("QLRP_APPSERVER_DB", QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/appserver.sqlite3")));
-    test::EnvGuard serverLib("QLRP_APPSERVER_LIBRARY", QStringLiteral(QLRP_APPSERVER_LIB));
-    appserver::StorageConfig c;
-    c.engine = appserver::StorageConfig::Engine::SQLite;
-    c.sqlitePath = dir.file(QStringLiteral("Data/erp.sqlite3"));
-    auto context = makeHostContext(std::make_shared<ErpDatabase>(c));
+    Installation inst;
+    const test::ScratchDir& dir = inst.dir;
+    auto context = makeHostContext(inst.db);
 
     ScriptOptions o;
     o.pluginPath = QStringLiteral(QLRP_PLUGIN_FILE);

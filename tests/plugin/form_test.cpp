@@ -238,8 +238,9 @@ TEST_F(Form, BothPagesRender) {
     }
     EXPECT_TRUE(f->FSystemPageArranged);
     // The designed 宋体 is drawn with the installed CJK font, so Chinese keeps its metrics.
-    if (QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK SC")))
+    if (QFontDatabase::hasFamily(QStringLiteral("Noto Sans CJK SC"))) {
         EXPECT_EQ(QFontInfo(f->font()).family(), QStringLiteral("Noto Sans CJK SC"));
+    }
     // The condition hints are long: they stay until the mouse leaves.
     EXPECT_EQ(vcl::Application().HintHidePause, 500000);
 }

@@ -93,7 +93,9 @@ TEST_F(Interaction, EnterInMemosAndAtThePageEnd) {
         memo->setTextCursor(cursor);
         EXPECT_EQ(pressEnter(), c.keyKept);
         EXPECT_EQ(f->pgOption()->GetActivePageIndex(), c.pageAfter);
-        if (!c.keyKept && !c.pageEnd) EXPECT_NE(f->GetActiveControl(), memo);
+        if (!c.keyKept && !c.pageEnd) {
+            EXPECT_NE(f->GetActiveControl(), memo);
+        }
     }
 
     // The currency is the page end of the conditions: Enter there shows the system page,

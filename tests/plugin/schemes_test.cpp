@@ -282,7 +282,7 @@ TEST_F(Schemes, EveryControlKindAndBrokenTexts) {
     cbB->Items()->AddStrings({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
     auto* chkC = add(new TCheckBox(f), "chkC");
     add(new TBitCheckBox(f), "chkD");
-    auto* rbE = add(new TRadioButton(f), "rbE");
+    add(new TRadioButton(f), "rbE");
     add(new TQmRadioButton(f), "rbQ");
     auto* grpF = add(new TQmRadioGroup(f), "grpF");
     grpF->Items()->AddStrings({QStringLiteral("a"), QStringLiteral("b")});
