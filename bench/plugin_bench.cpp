@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 using namespace qlrp;
@@ -108,44 +110,98 @@ QWidget* plainTwin(const QWidget* w, QWidget* parent) {
 
 std::unique_ptr<QWidget> s_template;
 
+// The first paint as a user sees it: the event loop turns until the window system has
+// exposed the window and the window has painted itself.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) painted = true;
+        return false;
+    }
+};
+
+void firstPaint(QWidget* window) {
+    PaintWatch watch;
+    window->installEventFilter(&watch);
+    for (int turn = 0; turn < 50 && !watch.painted; ++turn) QCoreApplication::processEvents();
+    window->removeEventFilter(&watch);
+}
+
+// Opening the dialog as the ERP client does it, up to the first paint; returns the open
+// controller, or null when something failed.
+Q_NEVER_INLINE std::unique_ptr<TDLLBaseController> openDialog(Installation& inst) {
+    std::unique_ptr<TDLLBaseController> c(CreateController());
+    c->HostObject = Variant(inst.host);
+    if (c->Execute(Variant::arrayOf({"796", "REVevi60", "REVevi60", 0, QString()})) != 0) return nullptr;
+    c->SetFormVisible(1);
+    QWidget* form = static_cast<TDLLRPCtrller*>(c.get())->Form.data();
+    if (!form) return nullptr;
+    firstPaint(form);
+    return c;
+}
+
+Q_NEVER_INLINE void closeDialog(std::unique_ptr<TDLLBaseController> c) {
+    c.reset();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The same widget tree in plain Qt widgets, shown and painted.
+Q_NEVER_INLINE std::unique_ptr<QWidget> openBareForm() {
+    auto w = std::make_unique<QWidget>();
+    w->resize(s_template->size());
+    for (QObject* ch : s_template->children())
+        if (auto* cw = qobject_cast<QWidget*>(ch)) plainTwin(cw, w.get());
+    w->show();
+    firstPaint(w.get());
+    return w;
+}
+
+Q_NEVER_INLINE void elapsedNs(qint64& total, const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    total += t.nsecsElapsed();
+}
+
+// The dialog and the bare form alternate within each iteration, so that load on the
+// machine falls on both alike; "ratio" is the dialog's time to its first paint over the
+// bare form's. Closing is timed apart ("close_ms"). One untimed opening of each first
+// leaves out what a process does once (the demo database, the font database, pictures
+// loaded once).
 void BM_OpenDialog(benchmark::State& state) {
     Installation& inst = installation();
-    for (auto _ : state) {
-        std::unique_ptr<TDLLBaseController> c(CreateController());
-        c->HostObject = Variant(inst.host);
-        if (c->Execute(Variant::arrayOf({"796", "REVevi60", "REVevi60", 0, QString()})) != 0) state.SkipWithError("Execute failed");
-        c->SetFormVisible(1);
-        auto* form = static_cast<TDLLRPCtrller*>(c.get())->Form.data();
-        if (form) {
-            benchmark::DoNotOptimize(form->grab());
-            if (!s_template) {
-                s_template.reset(new QWidget);
-                s_template->resize(form->size());
-                for (QObject* ch : form->children())
-                    if (auto* cw = qobject_cast<QWidget*>(ch); cw && !cw->isWindow()) plainTwin(cw, s_template.get());
-            }
-        }
-        c.reset();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-void BM_BareQtForm(benchmark::State& state) {
-    if (!s_template) {
-        state.SkipWithError("run BM_OpenDialog first");
+    std::unique_ptr<TDLLBaseController> c = openDialog(inst);
+    if (!c) {
+        state.SkipWithError("the dialog did not open");
         return;
     }
+    auto* form = static_cast<TDLLRPCtrller*>(c.get())->Form.data();
+    s_template.reset(new QWidget);
+    s_template->resize(form->size());
+    for (QObject* ch : form->children())
+        if (auto* cw = qobject_cast<QWidget*>(ch); cw && !cw->isWindow()) plainTwin(cw, s_template.get());
+    closeDialog(std::move(c));
+    openBareForm().reset();
+
+    qint64 dialogNs = 0, bareNs = 0, closeNs = 0;
+    bool ok = true;
     for (auto _ : state) {
-        auto* w = new QWidget;
-        w->resize(s_template->size());
-        for (QObject* ch : s_template->children())
-            if (auto* cw = qobject_cast<QWidget*>(ch)) plainTwin(cw, w);
-        w->show();
-        benchmark::DoNotOptimize(w->grab());
-        delete w;
+        elapsedNs(dialogNs, [&] { c = openDialog(inst); });
+        state.PauseTiming();
+        ok = ok && c;
+        elapsedNs(closeNs, [&] { closeDialog(std::move(c)); });
+        std::unique_ptr<QWidget> bare;
+        elapsedNs(bareNs, [&] { bare = openBareForm(); });
+        bare.reset();
+        state.ResumeTiming();
     }
+    if (!ok) state.SkipWithError("the dialog did not open");
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = double(bareNs) / 1e6 / n;
+    state.counters["close_ms"] = double(closeNs) / 1e6 / n;
+    state.counters["ratio"] = bareNs > 0 ? double(dialogNs) / double(bareNs) : 0.0;
 }
-BENCHMARK(BM_BareQtForm)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_OpenDialog)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 }  // namespace
