@@ -3,7 +3,13 @@
 #include "core/codepage.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QStringDecoder>
+
+#include <sys/stat.h>
+
+#include <optional>
 
 namespace qlrp {
 
@@ -29,15 +35,74 @@ int strToIntDef(const QString& text, int def) {
     return int(v);
 }
 
+namespace {
+
+// What tells a file's versions apart without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const FileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size && modified.tv_sec == o.modified.tv_sec &&
+               modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+}  // namespace
+
+// Profiles are read by every dialog several times over while they open; an unchanged
+// file is parsed once per process.
+struct IniFile::Cache {
+    struct Entry {
+        FileStamp stamp;
+        QString codePage;  // the ANSI code page a non-UTF-8 file was read in, else empty
+        IniFile parsed;
+    };
+    QMutex mutex;
+    QHash<QString, Entry> entries;
+    static Cache& instance() {
+        static Cache c;
+        return c;
+    }
+};
+
 IniFile::IniFile(const QString& path) : m_path(path) {
+    const std::optional<FileStamp> stamp = stampOf(path);
+    Cache& cache = Cache::instance();
+    if (stamp) {
+        QMutexLocker lock(&cache.mutex);
+        auto it = cache.entries.constFind(path);
+        if (it != cache.entries.constEnd() && it->stamp == *stamp &&
+            (it->codePage.isEmpty() || it->codePage == codepage::systemAnsiCodePage())) {
+            *this = it->parsed;
+            return;
+        }
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return;
     const QByteArray bytes = f.read(kMaxFileSize);
     m_exists = true;
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
-    if (utf8.hasError()) text = codepage::decode(bytes, codepage::systemAnsiCodePage());
+    QString codePage;
+    if (utf8.hasError()) {
+        codePage = codepage::systemAnsiCodePage();
+        text = codepage::decode(bytes, codePage);
+    }
     parse(text);
+    // The stamp taken before reading: a file changed meanwhile is read again next time.
+    if (stamp) {
+        QMutexLocker lock(&cache.mutex);
+        if (cache.entries.size() >= 64) cache.entries.clear();
+        cache.entries.insert(path, Cache::Entry{*stamp, codePage, *this});
+    }
 }
 
 IniFile IniFile::fromText(const QString& text) {

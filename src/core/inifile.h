@@ -44,6 +44,7 @@ public:
     static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
 private:
+    struct Cache;
     struct Section {
         QString name;
         QStringList keys;                // in file order, as written

@@ -298,7 +298,7 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
 }
 
 AppStorage& TdmDevodiVuzured::storage() {
-    if (!m_storage) m_storage = std::make_shared<AppStorage>(StorageConfig::resolve());
+    if (!m_storage) m_storage = AppStorage::pooled(StorageConfig::resolve());
     return *m_storage;
 }
 

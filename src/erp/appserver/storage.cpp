@@ -4,6 +4,8 @@
 #include "core/wire.h"
 
 #include <QAtomicInteger>
+#include <QCoreApplication>
+#include <QThread>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -12,11 +14,37 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <sys/stat.h>
+
+#include <map>
+
 namespace qlrp::appserver {
 
 namespace {
 
 QAtomicInteger<quint64> g_connectionCounter;
+
+// Device and inode of a file, 0 when it does not exist.
+quint64 fileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return (quint64(st.st_dev) << 40) ^ quint64(st.st_ino);
+}
+
+// The storages a thread keeps open. The main thread lets go of them when the
+// application object goes (database drivers must still be there); other threads when
+// they end.
+struct StoragePool {
+    std::map<QString, std::shared_ptr<AppStorage>> open;
+    StoragePool() {
+        if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            qAddPostRoutine([] { pool().open.clear(); });
+    }
+    static StoragePool& pool() {
+        thread_local StoragePool p;
+        return p;
+    }
+};
 
 // Longest texts the key columns take; longer names are refused with a text rather than
 // cut by one engine and kept whole by the other.
@@ -104,6 +132,23 @@ AppStorage::AppStorage(const StorageConfig& config) : m_config(config) {
         QSqlDatabase::removeDatabase(m_connectionName);
         throw;
     }
+    if (sqlite) m_fileIdentity = fileIdentity(config.sqlitePath);
+}
+
+std::shared_ptr<AppStorage> AppStorage::pooled(const StorageConfig& config) {
+    // A kept PostgreSQL connection would not notice a database server restart; those
+    // are opened per caller as before.
+    if (config.engine != StorageConfig::Engine::SQLite) return std::make_shared<AppStorage>(config);
+    const QString key = config.describe();
+    auto& open = StoragePool::pool().open;
+    auto it = open.find(key);
+    if (it != open.end()) {
+        if (fileIdentity(config.sqlitePath) == it->second->m_fileIdentity) return it->second;
+        open.erase(it);
+    }
+    auto storage = std::make_shared<AppStorage>(config);
+    open[key] = storage;
+    return storage;
 }
 
 AppStorage::~AppStorage() {
@@ -355,7 +400,7 @@ void AppStorage::insertJob(JobRecord& job, const Variant& requestValue) {
             " SCHEDULE, DYN_DATES, STATUS, MESSAGES, COMPUTER_NAME, SOURCE, CREATED_AT, UPDATED_AT)"
             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         if (!m_insertJob->prepare(sqlite ? insert : insert + QStringLiteral(" RETURNING JOB_SEQ"))) {
-            const QSqlQuery failed = *m_insertJob;
+            const QSqlQuery failed = std::move(*m_insertJob);
             m_insertJob.reset();
             fail(failed, QStringLiteral("storing the job"));
         }

@@ -92,6 +92,12 @@ public:
     const StorageConfig& config() const { return m_config; }
     QSqlDatabase database() const;
 
+    // An open storage for `config` that the calling thread keeps for later callers, as a
+    // server keeps its database connections: opening and checking the tables anew for
+    // every client connection cost more than the client's own work. A SQLite file that
+    // was removed or replaced since is opened afresh. Throws StorageError.
+    static std::shared_ptr<AppStorage> pooled(const StorageConfig& config);
+
     // Schemes. The text results are empty on success, else say what went wrong.
     QList<SchemeRecord> schemes(const QString& user, const QString& program);
     QList<SchemeRecord> allSchemes();
@@ -124,6 +130,7 @@ private:
 
     StorageConfig m_config;
     QString m_connectionName;
+    quint64 m_fileIdentity = 0;  // SQLite: the file's device and inode when opened
     std::unique_ptr<QSqlQuery> m_insertJob;  // prepared once: on PostgreSQL a prepare is a round trip
 };
 

@@ -141,8 +141,9 @@ QString refuseUnlessSingleSelect(const QString& sql) {
     static const QRegularExpression dml(QStringLiteral("\\b(INSERT|UPDATE|DELETE|DROP|ALTER|CREATE|ATTACH|DETACH|PRAGMA|VACUUM|REPLACE\\s+INTO|GRANT|TRUNCATE|COPY)\\b"),
                                         QRegularExpression::CaseInsensitiveOption);
     // Quoted texts may hold any word.
+    static const QRegularExpression quotedText(QStringLiteral("'[^']*'"));
     QString unquoted = s;
-    unquoted.replace(QRegularExpression(QStringLiteral("'[^']*'")), QStringLiteral("''"));
+    unquoted.replace(quotedText, QStringLiteral("''"));
     const auto m = dml.match(unquoted);
     if (m.hasMatch()) return QStringLiteral("the query may not contain %1").arg(m.captured(1).toUpper());
     return {};
@@ -240,49 +241,73 @@ void ErpDatabase::prepare(const QString& dataDir) {
     }
 }
 
+QSqlQuery* ErpDatabase::statement(const QString& sql, QString* error) {
+    if (auto it = m_statements.constFind(sql); it != m_statements.constEnd()) return it->get();
+    // The dialogs ask the same few questions again and again; parsing them anew each time
+    // cost more than running them. Texts made up on the fly (SIMPLESQL) must not grow
+    // the cache without end.
+    if (m_statements.size() >= 128) m_statements.clear();
+    auto q = std::make_shared<QSqlQuery>(database());
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q->prepare(sql)) {
+        *error = q->lastError().text();
+        return nullptr;
+    }
+    m_statements.insert(sql, q);
+    return q.get();
+}
+
 QueryRows ErpDatabase::select(const QString& sql, const VariantList& binds, int maxRows) {
     const QString refused = refuseUnlessSingleSelect(sql);
     if (!refused.isEmpty()) throw ErpError(QStringLiteral("query refused: ") + refused);
     QSqlDatabase db = database();
     const bool sqlite = m_config.engine == appserver::StorageConfig::Engine::SQLite;
-    exec(db, sqlite ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("BEGIN READ ONLY"),
-         QStringLiteral("starting a read-only query"));
-    QueryRows out;
     QString error;
-    {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        q.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        if (!q.prepare(sql)) {
-            error = q.lastError().text();
-        } else {
-            const int n = placeholderCount(sql);
-            for (int i = 0; i < n; ++i) {
-                try {
-                    q.bindValue(i, i < binds.size() ? toBind(binds[i]) : QVariant(QStringLiteral("")));
-                } catch (const ErpError& e) {
-                    error = e.text();
-                    break;
-                }
-            }
-            if (error.isEmpty() && !q.exec()) error = q.lastError().text();
-            if (error.isEmpty()) {
-                const QSqlRecord rec = q.record();
-                for (int c = 0; c < rec.count(); ++c) out.columns << rec.fieldName(c);
-                while (q.next()) {
-                    if (out.rows.size() >= maxRows) {
-                        out.truncated = true;
-                        break;
-                    }
-                    VariantList row;
-                    row.reserve(rec.count());
-                    for (int c = 0; c < rec.count(); ++c) row << fromQVariant(q.value(c));
-                    out.rows << row;
-                }
+    // PostgreSQL cannot prepare transaction statements; SQLite's switches are kept prepared.
+    auto guard = [&](bool on, QString* failure) {
+        if (!sqlite) {
+            QSqlQuery q(db);
+            if (!q.exec(on ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("ROLLBACK"))) *failure = q.lastError().text();
+            return;
+        }
+        QSqlQuery* q = statement(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"), failure);
+        if (q && !q->exec()) *failure = q->lastError().text();
+        if (q) q->finish();
+    };
+    guard(true, &error);
+    if (!error.isEmpty()) throw ErpError(QStringLiteral("starting a read-only query: ") + error);
+    QueryRows out;
+    if (QSqlQuery* q = statement(sql, &error)) {
+        const int n = placeholderCount(sql);
+        for (int i = 0; i < n; ++i) {
+            try {
+                q->bindValue(i, i < binds.size() ? toBind(binds[i]) : QVariant(QStringLiteral("")));
+            } catch (const ErpError& e) {
+                error = e.text();
+                break;
             }
         }
+        if (error.isEmpty() && !q->exec()) error = q->lastError().text();
+        if (error.isEmpty()) {
+            const QSqlRecord rec = q->record();
+            for (int c = 0; c < rec.count(); ++c) out.columns << rec.fieldName(c);
+            while (q->next()) {
+                if (out.rows.size() >= maxRows) {
+                    out.truncated = true;
+                    break;
+                }
+                VariantList row;
+                row.reserve(rec.count());
+                for (int c = 0; c < rec.count(); ++c) row << fromQVariant(q->value(c));
+                out.rows << row;
+            }
+        }
+        // Done with its rows: a statement left open would hold its read lock.
+        q->finish();
     }
-    QSqlQuery(db).exec(sqlite ? QStringLiteral("PRAGMA query_only = OFF") : QStringLiteral("ROLLBACK"));
+    QString ignored;  // leaving read-only mode cannot lose anything
+    guard(false, &ignored);
     if (!error.isEmpty()) throw ErpError(QStringLiteral("query failed: ") + error);
     return out;
 }

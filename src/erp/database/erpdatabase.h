@@ -3,8 +3,10 @@
 #include "core/variant.h"
 #include "erp/appserver/storageconfig.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -101,9 +103,14 @@ public:
 
 private:
     void prepare(const QString& dataDir);
+    // A statement prepared once and kept for the next run of the same text; null when
+    // it cannot be prepared (the error is in `error`).
+    QSqlQuery* statement(const QString& sql, QString* error);
 
     appserver::StorageConfig m_config;
     std::unique_ptr<appserver::AppStorage> m_storage;
+    // After the storage: prepared statements go before their connection does.
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
 };
 
 // Fills the demo company into an open database (inside the caller's transaction).
