@@ -220,9 +220,7 @@ void Control::SetColor(TColor color) {
     if (color == m_color) return;
     m_color = color;
     ApplyFontAndColor();
-    if (auto* w = AsWinControl(m_widget)) {
-        for (Control* c : w->ChildControls()) c->ParentColorChanged();
-    }
+    ParentLooksChanged();
 }
 
 void Control::SetParentColor(bool value) {
@@ -236,8 +234,19 @@ void Control::ParentColorChanged() {
     if (!p || p->GetColor() == m_color) return;
     m_color = p->GetColor();
     ApplyFontAndColor();
-    if (auto* w = AsWinControl(m_widget)) {
-        for (Control* c : w->ChildControls()) c->ParentColorChanged();
+    ParentLooksChanged();
+}
+
+void Control::ParentLooksChanged() {
+    auto* w = AsWinControl(m_widget);
+    if (!w) return;
+    for (Control* c : w->ChildControls()) {
+        // Those that follow this control take its new values. Any may have had from Qt's
+        // inheritance what is its own only by coincidence, and looks again (cheap when
+        // nothing differs).
+        if (c->m_parentFont) c->ParentFontChanged();
+        if (c->m_parentColor) c->ParentColorChanged();
+        c->ApplyFontAndColor();
     }
 }
 
@@ -265,37 +274,48 @@ void Control::onFontChanged() {
     if (!m_fontFromParent) m_parentFont = false;
     ApplyFontAndColor();
     FontChanged();
-    if (auto* w = AsWinControl(m_widget)) {
-        for (Control* c : w->ChildControls()) c->ParentFontChanged();
-    }
+    ParentLooksChanged();
 }
 
 void Control::ApplyFontAndColor() {
-    // Qt works out a widget's inherited font and palette before it finds a new one equal
-    // to the old; a control told of its parent's font often ends with the same palette,
-    // so equal ones are left without asking Qt.
+    // Qt hands a widget its parent's font and palette by itself. Setting them again costs
+    // a resolve and a change event down the whole subtree, so a widget that already
+    // shows what its control wants is left alone, whether the values are its own or
+    // inherited. A control with values of its own that merely equal the inherited ones
+    // is checked again whenever its parent changes (see the callers of this).
     const QFont font = m_font->ToQFont();
-    const QFont& current = m_widget->font();
-    if (!m_widget->testAttribute(Qt::WA_SetFont) || font != current || font.resolveMask() != current.resolveMask())
-        m_widget->setFont(font);
-    QPalette pal = m_widget->palette();
-    const QColor text = m_font->ToQColor();
-    if (text.isValid()) {
-        for (auto group : {QPalette::Active, QPalette::Inactive}) {
-            pal.setColor(group, QPalette::WindowText, text);
-            pal.setColor(group, QPalette::Text, text);
-            pal.setColor(group, QPalette::ButtonText, text);
-        }
-    }
-    const QColor bg = ColorToQColor(m_color);
-    if (bg.isValid() && bg.alpha() > 0) {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            pal.setColor(group, BackgroundRole(), bg);
-    }
+    if (font != m_widget->font()) m_widget->setFont(font);
     const QPalette& was = m_widget->palette();
-    if (!m_widget->testAttribute(Qt::WA_SetPalette) || pal != was || pal.resolveMask() != was.resolveMask())
+    const QColor text = m_font->ToQColor();
+    const QColor bg = ColorToQColor(m_color);
+    const QPalette::ColorRole bgRole = BackgroundRole();
+    const bool setText = text.isValid();
+    const bool setBg = bg.isValid() && bg.alpha() > 0;
+    bool differs = false;
+    for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        if (setText && (was.color(group, QPalette::WindowText) != text || was.color(group, QPalette::Text) != text ||
+                        was.color(group, QPalette::ButtonText) != text))
+            differs = true;
+    }
+    if (setBg) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            if (was.color(group, bgRole) != bg) differs = true;
+    }
+    if (differs) {
+        QPalette pal = was;
+        if (setText) {
+            for (auto group : {QPalette::Active, QPalette::Inactive}) {
+                pal.setColor(group, QPalette::WindowText, text);
+                pal.setColor(group, QPalette::Text, text);
+                pal.setColor(group, QPalette::ButtonText, text);
+            }
+        }
+        if (setBg) {
+            for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) pal.setColor(group, bgRole, bg);
+        }
         m_widget->setPalette(pal);
-    if (FillsBackground()) m_widget->setAutoFillBackground(true);
+    }
+    if (FillsBackground() && !m_widget->autoFillBackground()) m_widget->setAutoFillBackground(true);
 }
 
 void Control::SetCursor(int cursor) {

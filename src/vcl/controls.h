@@ -177,6 +177,8 @@ public:
 protected:
     // Puts the font and colour into the widget's font and palette.
     virtual void ApplyFontAndColor();
+    // Tells the child controls that this control's font or colour changed.
+    void ParentLooksChanged();
     // The palette role that Color paints.
     virtual QPalette::ColorRole BackgroundRole() const { return QPalette::Window; }
     // Whether Color fills the background (containers, edits) or only tints it.
