@@ -54,6 +54,10 @@ TForm* GetParentForm(const QObject* control) {
 Control::Control(QWidget* self, QObject* owner) : Component(self, owner), m_widget(self) {
     EnsureEventHub();
     m_font = new TFont(self);
+    // Controls almost always end up inside their owner, whose font they then take: starting
+    // with it spares every new control a font change (and its children theirs) when it is
+    // placed. Nothing is applied yet; placing the control does that.
+    if (const Control* o = AsControl(owner)) m_font->Assign(o->Font());
     QObject::connect(m_font, &TFont::Changed, self, [this] { onFontChanged(); });
 }
 

@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QToolTip>
@@ -443,6 +444,12 @@ using namespace qlrp::vcl;
 using qlrp::VariantList;
 
 TForm::TForm(QObject* owner) : QWidget(nullptr, Qt::Window), WinControl(this, owner) {
+    // A form does not take its owner's font: it starts from the default one.
+    {
+        const TFont defaults;
+        const QSignalBlocker quiet(Font());
+        Font()->Assign(&defaults);
+    }
     SetParentFont(false);
     SetTabStop(false);
     ApplyFontAndColor();
