@@ -2,8 +2,11 @@
 
 #include "vcl/forms.h"
 
-#include <QScopeGuard>
+#include <QCoreApplication>
 #include <QIcon>
+#include <QScopeGuard>
+
+#include <unordered_map>
 
 using namespace qlrp::vcl;
 using qlrp::VariantList;
@@ -20,10 +23,32 @@ int GlyphCount(const TBitmap* glyph) {
 QIcon GlyphIcon(const TBitmap* glyph, int numGlyphs) {
     if (!glyph || glyph->Empty()) return {};
     const int n = std::clamp(numGlyphs, 1, 4);
+    // Buttons share a handful of pictures (the same image data, so the same cache key);
+    // cutting and masking a strip is done once per picture, not once per button.
+    struct Key {
+        qint64 image;
+        int n;
+        QRgb transparent;
+        bool operator==(const Key& o) const { return image == o.image && n == o.n && transparent == o.transparent; }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return qHashMulti(0, k.image, k.n, k.transparent); }
+    };
+    // Pixmaps must go while the application still exists.
+    static std::unordered_map<Key, QIcon, KeyHash> cache;
+    static const bool cleared = [] {
+        qAddPostRoutine([] { cache.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleared);
+    const Key key{glyph->Image().cacheKey(), n,
+                  glyph->Transparent() ? ColorToQColor(glyph->TransparentColor()).rgba() : QRgb(0)};
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (cache.size() >= 256) cache.clear();
+    QIcon& icon = cache[key];
     const int w = std::max(1, glyph->Width() / n);
     const QColor transparent = glyph->Transparent() ? ColorToQColor(glyph->TransparentColor()) : QColor();
     auto part = [&](int i) { return MaskedPixmap(glyph->Image().copy(i * w, 0, w, glyph->Height()), transparent); };
-    QIcon icon;
     icon.addPixmap(part(0), QIcon::Normal, QIcon::Off);
     if (n >= 2) icon.addPixmap(part(1), QIcon::Disabled, QIcon::Off);
     if (n >= 3) icon.addPixmap(part(2), QIcon::Active, QIcon::Off);
