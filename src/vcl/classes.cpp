@@ -3,7 +3,6 @@
 #include "core/automation.h"
 
 #include <QMetaProperty>
-#include <QRegularExpression>
 
 #include <algorithm>
 #include <memory>
@@ -19,8 +18,11 @@ QHash<const QObject*, Component*>& componentRegistry() {
 
 bool isValidIdent(const QString& name) {
     if (name.isEmpty()) return true;  // an unnamed component is allowed
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
+    auto letter = [](char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_'; };
+    if (!letter(name.front().unicode())) return false;
+    for (QChar c : name)
+        if (!letter(c.unicode()) && !(c.unicode() >= u'0' && c.unicode() <= u'9')) return false;
+    return true;
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ void Control::ParentChanged() {
     if (auto* w = AsWinControl(m_widget)) w->setTabOrderKey(0x3fffffff);
     if (m_parentFont) ParentFontChanged();
     if (m_parentColor) ParentColorChanged();
+    ApplyFontAndColor();
     ApplyVisibility();
     UpdateAnchorOrigin();
     RequestParentRealign();
@@ -287,6 +288,9 @@ void Control::ApplyFontAndColor() {
     // shows what its control wants is left alone, whether the values are its own or
     // inherited. A control with values of its own that merely equal the inherited ones
     // is checked again whenever its parent changes (see the callers of this).
+    // A control not yet placed shows nothing; placing it applies its looks (and Qt would
+    // otherwise resolve everything set now once more against the new parent).
+    if (!m_widget->parentWidget() && !IsWindowControl()) return;
     const QFont font = m_font->ToQFont();
     if (font != m_widget->font()) m_widget->setFont(font);
     const QPalette& was = m_widget->palette();

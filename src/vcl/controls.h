@@ -177,6 +177,8 @@ public:
 protected:
     // Puts the font and colour into the widget's font and palette.
     virtual void ApplyFontAndColor();
+    // True for controls that are windows of their own (forms), which show without a parent.
+    virtual bool IsWindowControl() const { return false; }
     // Tells the child controls that this control's font or colour changed.
     void ParentLooksChanged();
     // The palette role that Color paints.

@@ -43,6 +43,7 @@ class TForm : public QWidget, public qlrp::vcl::WinControl {
     VCL_EVENT(OnPaint)
 
 public:
+    bool IsWindowControl() const override { return true; }
     explicit TForm(QObject* owner = nullptr);
     ~TForm() override;
 
