@@ -302,7 +302,9 @@ TEST_F(ErpHost, SqlCounterAnswersRowsAndRefusesWrites) {
     for (const char* sql : refused)
         EXPECT_THROW(c->callv(QStringLiteral("GetCounter"), "SimpleSQL", Variant::arrayOf({sql, ""}), where), AutomationError) << sql;
     EXPECT_EQ(countOf(*s_db, QStringLiteral("SELECT COUNT(*) FROM QMRMA")), users);
-    // The read-only switch is off again for the client's own work afterwards.
+    // Below the text check, the client's connection itself cannot write.
+    QSqlQuery write(s_db->database());
+    EXPECT_FALSE(write.exec(QStringLiteral("DELETE FROM QMRMA")));
     EXPECT_EQ(countOf(*s_db, QStringLiteral("SELECT COUNT(*) FROM QMRMA")), users);
     EXPECT_THROW(c->callv(QStringLiteral("GetCounter"), "SIMPLESQL", Variant::arrayOf({"SELECT MA003 FROM QMRINTMA", "NOPE"}), where),
                  AutomationError);

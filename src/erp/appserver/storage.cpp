@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -151,8 +152,25 @@ std::shared_ptr<AppStorage> AppStorage::pooled(const StorageConfig& config) {
     return storage;
 }
 
+QSqlQuery* AppStorage::prepared(const QString& sql, QString* error) {
+    if (auto it = m_prepared.constFind(sql); it != m_prepared.constEnd()) return it->get();
+    // The dialogs ask the same few questions again and again; parsing them anew each time
+    // cost more than running them. Texts made up on the fly must not grow this without end.
+    if (m_prepared.size() >= 128) m_prepared.clear();
+    auto q = std::make_shared<QSqlQuery>(database());
+    q->setForwardOnly(true);
+    q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!q->prepare(sql)) {
+        *error = q->lastError().text();
+        return nullptr;
+    }
+    m_prepared.insert(sql, q);
+    return q.get();
+}
+
 AppStorage::~AppStorage() {
     m_insertJob.reset();
+    m_prepared.clear();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();
@@ -544,14 +562,16 @@ QList<JobHistoryRecord> AppStorage::jobHistory(const QString& key) {
 // ---- Rights ----------------------------------------------------------------------------
 
 std::optional<RightsRecord> AppStorage::rights(const QString& dbName, const QString& user, const QString& program) {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
+    QString error;
+    QSqlQuery* statement = prepared(QStringLiteral(
         "SELECT DB_NAME, USER_ID, PROGRAM, TOKENS, ITEM2, ITEM3, ITEM4, ITEM5 FROM QLRP_RIGHTS"
-        " WHERE DB_NAME IN (?, '*') AND USER_ID IN (?, '*') AND PROGRAM IN (?, '*')"));
-    q.addBindValue(text(dbName));
-    q.addBindValue(text(user));
-    q.addBindValue(text(program));
+        " WHERE DB_NAME IN (?, '*') AND USER_ID IN (?, '*') AND PROGRAM IN (?, '*')"), &error);
+    if (!statement) throw StorageError(QStringLiteral("reading rights: ") + error);
+    QSqlQuery& q = *statement;
+    const auto done = qScopeGuard([&] { q.finish(); });
+    q.bindValue(0, text(dbName));
+    q.bindValue(1, text(user));
+    q.bindValue(2, text(program));
     if (!q.exec()) fail(q, QStringLiteral("reading rights"));
     std::optional<RightsRecord> best;
     int bestScore = -1;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -98,6 +99,11 @@ public:
     // was removed or replaced since is opened afresh. Throws StorageError.
     static std::shared_ptr<AppStorage> pooled(const StorageConfig& config);
 
+    // A statement on this connection prepared once and kept for the next run of the same
+    // text (forward only, doubles in low precision); null when it cannot be prepared, with
+    // the reason in `error`. Callers finish() it when done with its rows.
+    QSqlQuery* prepared(const QString& sql, QString* error);
+
     // Schemes. The text results are empty on success, else say what went wrong.
     QList<SchemeRecord> schemes(const QString& user, const QString& program);
     QList<SchemeRecord> allSchemes();
@@ -132,6 +138,7 @@ private:
     QString m_connectionName;
     quint64 m_fileIdentity = 0;  // SQLite: the file's device and inode when opened
     std::unique_ptr<QSqlQuery> m_insertJob;  // prepared once: on PostgreSQL a prepare is a round trip
+    QHash<QString, std::shared_ptr<QSqlQuery>> m_prepared;
 };
 
 // Current local time as stored in the tables: "yyyy-MM-dd HH:mm:ss.zzz".

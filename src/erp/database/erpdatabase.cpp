@@ -180,6 +180,9 @@ ErpDatabase::ErpDatabase(const appserver::StorageConfig& config, const QString& 
         throw ErpError(e.text());
     }
     prepare(dataDir);
+    // From here on the client only reads.
+    if (m_config.engine == appserver::StorageConfig::Engine::SQLite)
+        exec(database(), QStringLiteral("PRAGMA query_only = ON"), QStringLiteral("making the connection read-only"));
 }
 
 ErpDatabase::~ErpDatabase() = default;
@@ -241,44 +244,17 @@ void ErpDatabase::prepare(const QString& dataDir) {
     }
 }
 
-QSqlQuery* ErpDatabase::statement(const QString& sql, QString* error) {
-    if (auto it = m_statements.constFind(sql); it != m_statements.constEnd()) return it->get();
-    // The dialogs ask the same few questions again and again; parsing them anew each time
-    // cost more than running them. Texts made up on the fly (SIMPLESQL) must not grow
-    // the cache without end.
-    if (m_statements.size() >= 128) m_statements.clear();
-    auto q = std::make_shared<QSqlQuery>(database());
-    q->setForwardOnly(true);
-    q->setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    if (!q->prepare(sql)) {
-        *error = q->lastError().text();
-        return nullptr;
-    }
-    m_statements.insert(sql, q);
-    return q.get();
-}
-
 QueryRows ErpDatabase::select(const QString& sql, const VariantList& binds, int maxRows) {
     const QString refused = refuseUnlessSingleSelect(sql);
     if (!refused.isEmpty()) throw ErpError(QStringLiteral("query refused: ") + refused);
     QSqlDatabase db = database();
     const bool sqlite = m_config.engine == appserver::StorageConfig::Engine::SQLite;
-    QString error;
-    // PostgreSQL cannot prepare transaction statements; SQLite's switches are kept prepared.
-    auto guard = [&](bool on, QString* failure) {
-        if (!sqlite) {
-            QSqlQuery q(db);
-            if (!q.exec(on ? QStringLiteral("BEGIN READ ONLY") : QStringLiteral("ROLLBACK"))) *failure = q.lastError().text();
-            return;
-        }
-        QSqlQuery* q = statement(on ? QStringLiteral("PRAGMA query_only = ON") : QStringLiteral("PRAGMA query_only = OFF"), failure);
-        if (q && !q->exec()) *failure = q->lastError().text();
-        if (q) q->finish();
-    };
-    guard(true, &error);
-    if (!error.isEmpty()) throw ErpError(QStringLiteral("starting a read-only query: ") + error);
+    // SQLite's connection went read-only for good after preparing (switching back and
+    // forth would make it prepare every kept statement anew).
+    if (!sqlite) exec(db, QStringLiteral("BEGIN READ ONLY"), QStringLiteral("starting a read-only query"));
     QueryRows out;
-    if (QSqlQuery* q = statement(sql, &error)) {
+    QString error;
+    if (QSqlQuery* q = m_storage->prepared(sql, &error)) {
         const int n = placeholderCount(sql);
         for (int i = 0; i < n; ++i) {
             try {
@@ -306,8 +282,7 @@ QueryRows ErpDatabase::select(const QString& sql, const VariantList& binds, int 
         // Done with its rows: a statement left open would hold its read lock.
         q->finish();
     }
-    QString ignored;  // leaving read-only mode cannot lose anything
-    guard(false, &ignored);
+    if (!sqlite) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
     if (!error.isEmpty()) throw ErpError(QStringLiteral("query failed: ") + error);
     return out;
 }

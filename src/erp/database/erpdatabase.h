@@ -3,10 +3,8 @@
 #include "core/variant.h"
 #include "erp/appserver/storageconfig.h"
 
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 
@@ -88,8 +86,9 @@ public:
 
     // Runs one read-only query with "?" bound to `binds` in order (missing ones bind as
     // empty texts, extra ones are ignored). The statement is checked first and then run
-    // where it cannot write: SQLite with query_only, PostgreSQL in a read-only
-    // transaction that is rolled back. Throws ErpError.
+    // where it cannot write: SQLite on a connection switched to query_only once the demo
+    // company is there, PostgreSQL in a read-only transaction that is rolled back.
+    // Throws ErpError.
     QueryRows select(const QString& sql, const VariantList& binds = {}, int maxRows = kMaxRows);
     static constexpr int kMaxRows = 20000;
 
@@ -103,14 +102,9 @@ public:
 
 private:
     void prepare(const QString& dataDir);
-    // A statement prepared once and kept for the next run of the same text; null when
-    // it cannot be prepared (the error is in `error`).
-    QSqlQuery* statement(const QString& sql, QString* error);
 
     appserver::StorageConfig m_config;
     std::unique_ptr<appserver::AppStorage> m_storage;
-    // After the storage: prepared statements go before their connection does.
-    QHash<QString, std::shared_ptr<QSqlQuery>> m_statements;
 };
 
 // Fills the demo company into an open database (inside the caller's transaction).
