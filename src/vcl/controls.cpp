@@ -122,7 +122,7 @@ void Control::SetBounds(int left, int top, int width, int height) {
     // A hidden widget hears of its new size only when shown; the children are laid out
     // now, as the original does.
     if (old.size() != m_widget->size() && !m_widget->isVisible()) {
-        if (auto* w = AsWinControl(m_widget)) w->Resized();
+        if (auto* w = AsWinControl(m_widget)) w->SizeChanged();
     }
     if (!m_autoBounds) UpdateAnchorOrigin();
     if (old != m_widget->geometry() && (m_align != alNone || m_anchors != (TAnchors(akLeft) | akTop)))
@@ -191,8 +191,12 @@ void Control::SetVisible(bool visible) {
 }
 
 void Control::ApplyVisibility() {
-    // A control without a parent stays out of sight whatever its flag says.
-    if (m_widget->parentWidget()) m_widget->setVisible(m_visible);
+    // A control without a parent stays out of sight whatever its flag says. A visible one
+    // that Qt does not hide shows with its parent; telling Qt again costs a visit of the
+    // widget's state for nothing.
+    if (!m_widget->parentWidget()) return;
+    if (m_visible && !m_widget->isHidden()) return;
+    m_widget->setVisible(m_visible);
 }
 
 bool Control::Showing() const { return m_widget->isVisible(); }
@@ -520,6 +524,13 @@ void WinControl::Realign() {
 }
 
 void WinControl::Resized() { Realign(); }
+
+void WinControl::SizeChanged() {
+    const QSize now = widget()->size();
+    if (now == m_laidOutSize && !IsWindowControl()) return;
+    m_laidOutSize = now;
+    Resized();
+}
 
 void WinControl::DoEnter() { Fire("OnEnter"); }
 void WinControl::DoExit() { Fire("OnExit"); }

@@ -249,6 +249,10 @@ public:
     virtual QRect AlignRect() const { return ClientRect(); }
     // The size changed: lay out the children, tell OnResize where there is one.
     virtual void Resized();
+    // Calls Resized() unless the control was last laid out at its present size: a hidden
+    // control is laid out when its bounds are set, and Qt tells it of the same size
+    // again when it is first shown. Forms are always told (their OnResize runs on show).
+    void SizeChanged();
 
     virtual void DoEnter();
     virtual void DoExit();
@@ -263,6 +267,7 @@ public:
 private:
     int m_tabOrder = 0x3fffffff;  // unplaced: after every placed control
     qint64 m_sequence;
+    QSize m_laidOutSize{-1, -1};
     bool m_tabStop = false;
     bool m_aligning = false;
 };

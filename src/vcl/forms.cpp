@@ -228,7 +228,7 @@ public:
             if (o->isWidgetType()) return contextMenu(static_cast<QWidget*>(o), static_cast<QContextMenuEvent*>(e));
             return false;
         case QEvent::Resize:
-            if (WinControl* w = AsWinControl(o)) Guarded([w] { w->Resized(); });
+            if (WinControl* w = AsWinControl(o)) Guarded([w] { w->SizeChanged(); });
             return false;
         default:
             if (e->type() == messageEventType()) {
