@@ -150,6 +150,8 @@ Q_NEVER_INLINE void closeDialog(std::unique_ptr<TDLLBaseController> c) {
 Q_NEVER_INLINE std::unique_ptr<QWidget> openBareForm() {
     auto w = std::make_unique<QWidget>();
     w->resize(s_template->size());
+    // The dialog's texts in the dialog's font, set once on the window as a Qt form would.
+    w->setFont(s_template->font());
     for (QObject* ch : s_template->children())
         if (auto* cw = qobject_cast<QWidget*>(ch)) plainTwin(cw, w.get());
     w->show();
@@ -179,6 +181,7 @@ void BM_OpenDialog(benchmark::State& state) {
     auto* form = static_cast<TDLLRPCtrller*>(c.get())->Form.data();
     s_template.reset(new QWidget);
     s_template->resize(form->size());
+    s_template->setFont(form->font());
     for (QObject* ch : form->children())
         if (auto* cw = qobject_cast<QWidget*>(ch); cw && !cw->isWindow()) plainTwin(cw, s_template.get());
     closeDialog(std::move(c));
