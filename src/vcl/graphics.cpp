@@ -82,7 +82,10 @@ TFont::TFont(QObject* parent)
       m_charset(DEFAULT_CHARSET),
       m_height(-11) {}
 
-void TFont::changed() { emit Changed(); }
+void TFont::changed() {
+    m_qfontValid = false;
+    emit Changed();
+}
 
 void TFont::SetName(const QString& name) {
     if (name == m_name) return;
@@ -130,6 +133,7 @@ void TFont::SetPitch(TFontPitch pitch) {
 }
 
 QFont TFont::ToQFont() const {
+    if (m_qfontValid) return m_qfont;
     QFont f(m_name);
     f.setPixelSize(std::max(1, std::abs(m_height)));
     f.setBold(m_style.testFlag(fsBold));
@@ -137,6 +141,8 @@ QFont TFont::ToQFont() const {
     f.setUnderline(m_style.testFlag(fsUnderline));
     f.setStrikeOut(m_style.testFlag(fsStrikeOut));
     if (m_pitch == fpFixed) f.setFixedPitch(true);
+    m_qfont = f;
+    m_qfontValid = true;
     return f;
 }
 
@@ -155,7 +161,10 @@ bool TFont::Assign(const QObject* source) {
     m_height = f->m_height;
     m_style = f->m_style;
     m_pitch = f->m_pitch;
-    changed();
+    // The same values make the same Qt font: share it.
+    m_qfont = f->m_qfont;
+    m_qfontValid = f->m_qfontValid;
+    emit Changed();
     return true;
 }
 

@@ -67,6 +67,10 @@ signals:
 private:
     void changed();
     QString m_name;
+    // The Qt font made from the values, kept until they change: controls compare fonts on
+    // every placing, and copies of one QFont compare at once.
+    mutable QFont m_qfont;
+    mutable bool m_qfontValid = false;
     qlrp::vcl::TColor m_color;
     int m_charset;
     int m_height;
