@@ -27,6 +27,8 @@ void TImageList::SetHeight(int h) {
 }
 
 QPixmap TImageList::cut(const QImage& src, int x) const {
+    // An image of exactly one cell needs no copying into a fresh one.
+    if (x == 0 && src.width() == m_width && src.height() == m_height) return QPixmap::fromImage(src);
     QImage out(m_width, m_height, QImage::Format_ARGB32);
     out.fill(Qt::transparent);
     QPainter p(&out);

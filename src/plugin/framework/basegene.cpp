@@ -26,6 +26,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QPainter>
 #include <QUrl>
 
@@ -48,16 +49,26 @@ bool isSelectPanelPart(QObject* c, TSelectPanel** panel) {
 // Picture `id` of the glyph library centred on a square of `size`, the rest in the
 // picture's transparent colour, added to `list` with that colour see-through.
 void addGlyph(TImageList* list, int id, int size) {
-    const QImage picture = controls::LibraryPicture(id);
-    if (!list || picture.isNull() || picture.height() <= 0) return;
-    const int side = picture.height();
-    const QColor transparent = picture.pixelColor(0, side - 1);
-    QImage tile(size, size, QImage::Format_RGB32);
-    tile.fill(transparent);
-    QPainter p(&tile);
-    p.drawImage(QPoint((size - side) / 2, (size - side) / 2), picture, QRect(0, 0, side, side));
-    p.end();
-    list->Add(MaskedPixmap(tile, transparent).toImage());
+    if (!list) return;
+    // Every dialog fills its lists with the same few tiles: each is made once per process.
+    static QHash<QPair<int, int>, QImage> tiles;
+    auto it = tiles.constFind({id, size});
+    if (it == tiles.constEnd()) {
+        const QImage picture = controls::LibraryPicture(id);
+        QImage made;
+        if (!picture.isNull() && picture.height() > 0 && size > 0 && size <= 1024) {
+            const int side = picture.height();
+            const QColor transparent = picture.pixelColor(0, side - 1);
+            QImage tile(size, size, QImage::Format_RGB32);
+            tile.fill(transparent);
+            QPainter p(&tile);
+            p.drawImage(QPoint((size - side) / 2, (size - side) / 2), picture, QRect(0, 0, side, side));
+            p.end();
+            made = MaskedPixmap(tile, transparent).toImage().convertToFormat(QImage::Format_ARGB32);
+        }
+        it = tiles.insert({id, size}, made);
+    }
+    if (!it->isNull()) list->Add(*it);
 }
 
 }  // namespace
