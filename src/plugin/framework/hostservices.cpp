@@ -14,6 +14,7 @@
 #include "plugin/support/propbyname.h"
 #include "plugin/support/textutils.h"
 
+#include <QHash>
 #include <QDate>
 
 using namespace qlrp;
@@ -71,18 +72,20 @@ QString TfrmBaseGene::SysInfoValue(const QString& Name) {
             if (!FSysInfo) FSysInfo = std::make_unique<QStringList>();
             if (r.isArray() && r.dimCount() == 2 && r.bounds(1).count() >= 2) {
                 const int names = r.lowBound(1);
+                // Where each name already stands, so that a name given twice keeps one line.
+                QHash<QString, qsizetype> at;
+                for (qsizetype n = 0; n < FSysInfo->size(); ++n)
+                    at.insert(FSysInfo->at(n).section(QLatin1Char('='), 0, 0).toLower(), n);
                 for (int i = r.lowBound(2); i <= r.highBound(2); ++i) {
                     const QString key = r.at(names, i).toString();
-                    const QString value = r.at(names + 1, i).toString();
-                    bool replaced = false;
-                    for (QString& line : *FSysInfo) {
-                        if (line.section(QLatin1Char('='), 0, 0).compare(key, Qt::CaseInsensitive) == 0) {
-                            line = key + QLatin1Char('=') + value;
-                            replaced = true;
-                            break;
-                        }
+                    const QString line = key + QLatin1Char('=') + r.at(names + 1, i).toString();
+                    const QString folded = key.toLower();
+                    if (auto it = at.constFind(folded); it != at.constEnd()) {
+                        (*FSysInfo)[*it] = line;
+                    } else {
+                        at.insert(folded, FSysInfo->size());
+                        FSysInfo->append(line);
                     }
-                    if (!replaced) FSysInfo->append(key + QLatin1Char('=') + value);
                 }
             }
         }
