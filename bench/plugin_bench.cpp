@@ -14,13 +14,16 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -74,20 +77,57 @@ Installation& installation() {
     return *i;
 }
 
-// A plain Qt widget standing for `w`: the nearest stock class, same geometry and text.
+// A plain Qt widget standing for `w`: the nearest stock class, same geometry, text and
+// look (check boxes and framed panels draw what the dialog's draw).
 QWidget* plainTwin(const QWidget* w, QWidget* parent) {
     QWidget* t = nullptr;
     if (auto* e = qobject_cast<const QLineEdit*>(w)) t = new QLineEdit(e->text(), parent);
     else if (auto* b = qobject_cast<const QToolButton*>(w)) {
         auto* tb = new QToolButton(parent);
         tb->setIcon(b->icon());
+        tb->setIconSize(b->iconSize());
+        tb->setAutoRaise(b->autoRaise());
+        tb->setPopupMode(b->popupMode());
         t = tb;
+    } else if (auto* cb = qobject_cast<const QCheckBox*>(w)) {
+        auto* twin = new QCheckBox(cb->text(), parent);
+        twin->setChecked(cb->isChecked());
+        t = twin;
     } else if (auto* b2 = qobject_cast<const QAbstractButton*>(w)) {
         auto* pb = new QPushButton(b2->icon(), b2->text(), parent);
         t = pb;
     } else if (auto* l = qobject_cast<const QLabel*>(w)) t = new QLabel(l->text(), parent);
     else if (auto* g = qobject_cast<const QGroupBox*>(w)) t = new QGroupBox(g->title(), parent);
-    else if (qobject_cast<const QAbstractItemView*>(w)) t = new QListView(parent);
+    else if (auto* view = qobject_cast<const QAbstractItemView*>(w)) {
+        // The same items, shown the same way.
+        auto* list = new QListWidget(parent);
+        if (auto* lv = qobject_cast<const QListView*>(view)) {
+            list->setViewMode(lv->viewMode());
+            list->setFlow(lv->flow());
+            list->setWrapping(lv->isWrapping());
+            list->setGridSize(lv->gridSize());
+            list->setIconSize(lv->iconSize());
+        }
+        if (const QAbstractItemModel* m = view->model()) {
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QModelIndex i = m->index(r, 0);
+                auto* item = new QListWidgetItem(i.data().toString(), list);
+                const QVariant d = i.data(Qt::DecorationRole);
+                item->setIcon(d.canConvert<QIcon>() ? qvariant_cast<QIcon>(d) : QIcon(qvariant_cast<QPixmap>(d)));
+            }
+        }
+        t = list;
+    }
+    else if (w->property("Checked").isValid() && w->property("Caption").isValid()) {
+        // A check box that draws itself: Qt's own, with the same caption and state.
+        auto* cb = new QCheckBox(w->property("Caption").toString(), parent);
+        cb->setChecked(w->property("Checked").toBool());
+        t = cb;
+    } else if (auto* f = qobject_cast<const QFrame*>(w)) {
+        auto* frame = new QFrame(parent);
+        frame->setFrameStyle(f->frameStyle());
+        t = frame;
+    }
     else if (auto* tabs = qobject_cast<const QTabWidget*>(w)) {
         auto* tt = new QTabWidget(parent);
         for (int i = 0; i < tabs->count(); ++i) {
@@ -184,8 +224,14 @@ void BM_OpenDialog(benchmark::State& state) {
     s_template->setFont(form->font());
     for (QObject* ch : form->children())
         if (auto* cw = qobject_cast<QWidget*>(ch); cw && !cw->isWindow()) plainTwin(cw, s_template.get());
+    // QLRP_BENCH_SHOTS=<folder>: pictures of both forms, to see that they show the same.
+    const QString shots = qEnvironmentVariable("QLRP_BENCH_SHOTS");
+    if (!shots.isEmpty()) form->grab().save(shots + QStringLiteral("/dialog.png"));
     closeDialog(std::move(c));
-    openBareForm().reset();
+    {
+        std::unique_ptr<QWidget> bare = openBareForm();
+        if (!shots.isEmpty()) bare->grab().save(shots + QStringLiteral("/bare.png"));
+    }
 
     qint64 dialogNs = 0, bareNs = 0, closeNs = 0;
     bool ok = true;
