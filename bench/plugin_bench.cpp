@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -44,9 +45,14 @@ struct Installation {
     Installation() {
         const QString base = dir.path();
         QDir().mkpath(base + QStringLiteral("/client"));
+        // Written an hour ago, as an installation's files are: profiles that just changed
+        // are read afresh every time.
         auto write = [](const QString& file, const QString& text) {
             QFile f(file);
-            if (f.open(QIODevice::WriteOnly)) f.write(text.toUtf8());
+            if (!f.open(QIODevice::WriteOnly)) return;
+            f.write(text.toUtf8());
+            f.flush();  // else closing writes the buffered text, and the time, anew
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
         };
         write(base + QStringLiteral("/registry.ini"),
               QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\nClientPath=%1/client/\n").arg(base));

@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <ctime>
 #include <optional>
 
 namespace qlrp {
@@ -49,6 +51,15 @@ struct FileStamp {
     }
 };
 
+// A file written within the last moments may be written again within the same tick of
+// the file system's clock, same size and all: its stamp cannot tell the versions apart
+// yet, so it is not trusted until it has settled.
+bool settled(const FileStamp& s) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec - s.modified.tv_sec >= 2;
+}
+
 std::optional<FileStamp> stampOf(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -72,6 +83,19 @@ struct IniFile::Cache {
         return c;
     }
 };
+
+QByteArray IniFile::fileStamp(const QString& path) {
+    const std::optional<FileStamp> s = stampOf(path);
+    if (!s) return {};
+    // An unsettled file gets a stamp no later one equals.
+    static std::atomic<quint64> unsettled{0};
+    if (!settled(*s)) return QByteArrayLiteral("unsettled ") + QByteArray::number(++unsettled);
+    QByteArray bytes;
+    for (const qint64 v : {qint64(s->device), qint64(s->inode), qint64(s->size), qint64(s->modified.tv_sec),
+                           qint64(s->modified.tv_nsec)})
+        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+    return bytes;
+}
 
 IniFile::IniFile(const QString& path) : m_path(path) {
     const std::optional<FileStamp> stamp = stampOf(path);
@@ -98,7 +122,7 @@ IniFile::IniFile(const QString& path) : m_path(path) {
     }
     parse(text);
     // The stamp taken before reading: a file changed meanwhile is read again next time.
-    if (stamp) {
+    if (stamp && settled(*stamp)) {
         QMutexLocker lock(&cache.mutex);
         if (cache.entries.size() >= 64) cache.entries.clear();
         cache.entries.insert(path, Cache::Entry{*stamp, codePage, *this});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,11 @@ public:
     int readInteger(const QString& section, const QString& key, int def) const;
     // A number other than 0 is true; `def` when missing or not a number.
     bool readBool(const QString& section, const QString& key, bool def) const;
+
+    // Device, inode, size and modification time of a file; empty when it does not exist.
+    // Equal stamps mean the file is unchanged; a file modified in the last two seconds
+    // gets a stamp equal to no other.
+    static QByteArray fileStamp(const QString& path);
 
     static constexpr int kMaxValueLength = 2047;
     static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;

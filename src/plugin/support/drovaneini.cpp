@@ -6,6 +6,11 @@
 #include "plugin/support/errorreport.h"
 
 #include <QFileInfo>
+#include <QMutex>
+
+#include <optional>
+
+#include <unistd.h>
 
 namespace qlrp {
 
@@ -181,7 +186,107 @@ TDrovaneIniC::TDrovaneIniC() { LoadSettings(); }
 
 TDrovaneIniC::~TDrovaneIniC() = default;
 
+namespace {
+
+// The client's settings as last read, with what they were read from. Every dialog reads
+// them several times while it opens; while none of the files they come from changed
+// (nor the user, the locale or the registry's place), the last reading stands.
+template <class To, class From>
+void copyClientFields(To& to, const From& from) {
+    to.ClientPath = from.ClientPath;
+    to.ProfilePath = from.ProfilePath;
+    to.ProfileType = from.ProfileType;
+    to.ProfileUser = from.ProfileUser;
+    to.UICodePage = from.UICodePage;
+    to.DBCodePage = from.DBCodePage;
+    to.SystemCodePage = from.SystemCodePage;
+    to.UIConvertKind = from.UIConvertKind;
+    to.DBConvertKind = from.DBConvertKind;
+    to.SupportCallBack = from.SupportCallBack;
+    to.IniFileName = from.IniFileName;
+    to.ServerHosts = from.ServerHosts;
+    to.ErrorCode = from.ErrorCode;
+    to.LangType = from.LangType;
+    to.WorkDLLPaths = from.WorkDLLPaths;
+    to.ProductVersion = from.ProductVersion;
+#ifndef QLRP_EARLIER_EDITION
+    to.CreateGifBeforeSendEF = from.CreateGifBeforeSendEF;
+    to.AutoCheckNewMsg = from.AutoCheckNewMsg;
+    to.CheckInterval = from.CheckInterval;
+    to.PopupMsg = from.PopupMsg;
+    to.LoginCheck = from.LoginCheck;
+#endif
+}
+
+struct ClientFields {
+    QString ClientPath, ProfilePath, ProfileType, ProfileUser, UICodePage, DBCodePage, SystemCodePage;
+    quint8 UIConvertKind = 0;
+    quint8 DBConvertKind = 0;
+    bool SupportCallBack = false;
+    QString IniFileName;
+    Variant ServerHosts;
+    QString ErrorCode, LangType;
+    QStringList WorkDLLPaths;
+    QString ProductVersion;
+#ifndef QLRP_EARLIER_EDITION
+    QString CreateGifBeforeSendEF, AutoCheckNewMsg, CheckInterval, PopupMsg, LoginCheck;
+#endif
+};
+
+struct ClientMemo {
+    QStringList inputs;
+    QList<std::pair<QString, QByteArray>> files;
+    bool result = false;
+    ClientFields values;
+};
+
+QMutex g_clientMemoMutex;
+std::optional<ClientMemo> g_clientMemo;
+
+// The user by number: looking the name up reads the user database each time.
+QStringList clientInputs() {
+    return {platform::registryFilePath(), QString::number(geteuid()), SystemCodePageText()};
+}
+
+}  // namespace
+
 bool TDrovaneIniC::LoadSettings() {
+    const QStringList inputs = clientInputs();
+    {
+        QMutexLocker lock(&g_clientMemoMutex);
+        if (g_clientMemo && g_clientMemo->inputs == inputs) {
+            bool same = true;
+            for (const auto& [file, stamp] : g_clientMemo->files)
+                if (IniFile::fileStamp(file) != stamp) {
+                    same = false;
+                    break;
+                }
+            if (same) {
+                copyClientFields(*this, g_clientMemo->values);
+                return g_clientMemo->result;
+            }
+        }
+    }
+    // The stamps are taken before reading: a file changed meanwhile is read again next time.
+    QList<std::pair<QString, QByteArray>> files{{inputs.at(0), IniFile::fileStamp(inputs.at(0))}};
+    const bool result = LoadSettingsFromFiles();
+    if (!ClientPath.isEmpty()) {
+        // The profile read, and the user's own one that would be read instead once it exists.
+        const QString own = ClientPath + QStringLiteral("Profile/") + ProfileUser + QLatin1Char('/') + kClientProfile;
+        files.append({own, IniFile::fileStamp(own)});
+    }
+    if (!IniFileName.isEmpty()) files.append({IniFileName, IniFile::fileStamp(IniFileName)});
+    ClientMemo memo;
+    memo.inputs = inputs;
+    memo.files = files;
+    memo.result = result;
+    copyClientFields(memo.values, *this);
+    QMutexLocker lock(&g_clientMemoMutex);
+    g_clientMemo = std::move(memo);
+    return result;
+}
+
+bool TDrovaneIniC::LoadSettingsFromFiles() {
     if (!locateProfile({ClientPath, ProfilePath, ProfileType, ProfileUser, UICodePage, DBCodePage, SystemCodePage,
                         UIConvertKind, DBConvertKind, SupportCallBack, IniFileName, ErrorCode},
                        QStringLiteral("ClientPath"), kClientProfile))

@@ -80,6 +80,9 @@ public:
     QString PopupMsg;
     QString LoginCheck;
 #endif
+
+private:
+    bool LoadSettingsFromFiles();
 };
 
 // The server side's settings: registry "ServerPath" and the profile "DrovaneS.ini".
