@@ -1,5 +1,6 @@
 #include "testsupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,12 @@ QString ScratchDir::write(const QString& relative, const QByteArray& content) co
     QFile f(full);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(content);
     return full;
+}
+
+void age(const QString& path, int seconds) {
+    QFile f(path);
+    if (f.open(QIODevice::ReadWrite))
+        f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
 }
 
 QString ScratchDir::write(const QString& relative, const QString& content) const {

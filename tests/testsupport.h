@@ -36,6 +36,10 @@ private:
     bool m_had;
 };
 
+// Sets a file's modification time `seconds` into the past, as an installation's old
+// files have (readers keep such files' contents while they stay unchanged).
+void age(const QString& path, int seconds);
+
 QString readFile(const QString& path);
 // The repository's root (for data/ fixtures).
 QString sourceDir();

@@ -4,6 +4,7 @@
 #include "erp/appserver/storage.h"
 #include "plugin/support/errorreport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -90,6 +91,28 @@ TEST(AppServerStorage, SqliteMakesItsFolderAndWritesAheadOfTheDatabase) {
     EXPECT_FALSE(s.insertScheme({QString(201, QLatin1Char('n')), "DS", "QLRP44", "", "", "20240401"}, false).isEmpty());
     EXPECT_FALSE(s.insertScheme({QStringLiteral("  "), "DS", "QLRP44", "", "", "20240401"}, false).isEmpty());
     EXPECT_TRUE(s.insertScheme({QString(200, QLatin1Char('n')), "DS", "QLRP44", "", "", "20240401"}, false).isEmpty());
+}
+
+// The in-process server keeps one open storage per database file and thread; a file that
+// was removed (or replaced) is opened afresh, so nothing is written into a file nobody
+// can see any more.
+TEST(AppServerStorage, PooledStoragesFollowTheirFile) {
+    ScratchDir dir;
+    const StorageConfig c = StorageConfig::fromSpec(QStringLiteral("sqlite:") + dir.file(QStringLiteral("app.db")));
+    const std::shared_ptr<AppStorage> first = AppStorage::pooled(c);
+    EXPECT_EQ(AppStorage::pooled(c), first);
+    EXPECT_TRUE(first->insertScheme({QStringLiteral("kept"), "DS", "QLRP44", "", "", "20240401"}, false).isEmpty());
+    EXPECT_EQ(AppStorage::pooled(c)->schemes(QStringLiteral("DS"), QStringLiteral("QLRP44")).size(), 1);
+
+    const StorageConfig other = StorageConfig::fromSpec(QStringLiteral("sqlite:") + dir.file(QStringLiteral("other.db")));
+    EXPECT_NE(AppStorage::pooled(other), first);
+
+    for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(dir.file(QStringLiteral("app.db")) + QLatin1String(suffix));
+    const std::shared_ptr<AppStorage> fresh = AppStorage::pooled(c);
+    EXPECT_NE(fresh, first);
+    EXPECT_TRUE(fresh->schemes(QStringLiteral("DS"), QStringLiteral("QLRP44")).isEmpty());
+    EXPECT_TRUE(fresh->insertScheme({QStringLiteral("new"), "DS", "QLRP44", "", "", "20240401"}, false).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(dir.file(QStringLiteral("app.db"))));
 }
 
 }  // namespace

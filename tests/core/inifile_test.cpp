@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 using qlrp::IniFile;
 
 TEST(IniFile, PrivateProfileSemantics) {
@@ -75,4 +77,26 @@ TEST(IniFile, FilesMissingOverlongAndInAnsiCodePage) {
 
     const IniFile binary(dir.write("bin.ini", QByteArray("\0\xff[\0=\n\n[A\nB=2", 14)));
     EXPECT_TRUE(binary.exists());
+}
+
+// Readers keep an unchanged file's contents; any change, even one that keeps the size
+// and comes within the same second, is read.
+TEST(IniFile, ChangedFilesAreReadAgain) {
+    qlrp::test::ScratchDir dir;
+    const QString path = dir.write(QStringLiteral("a.ini"), QStringLiteral("[S]\nK=one\n"));
+    qlrp::test::age(path, 3600);
+    EXPECT_EQ(IniFile(path).readString("S", "K"), QStringLiteral("one"));
+    EXPECT_EQ(IniFile(path).readString("S", "K"), QStringLiteral("one"));
+    dir.write(QStringLiteral("a.ini"), QStringLiteral("[S]\nK=two\n"));  // same size
+    qlrp::test::age(path, 1800);
+    EXPECT_EQ(IniFile(path).readString("S", "K"), QStringLiteral("two"));
+
+    // Fresh files: rewritten at once, same size, same second.
+    const QString fresh = dir.write(QStringLiteral("b.ini"), QStringLiteral("[S]\nK=aaa\n"));
+    EXPECT_EQ(IniFile(fresh).readString("S", "K"), QStringLiteral("aaa"));
+    dir.write(QStringLiteral("b.ini"), QStringLiteral("[S]\nK=bbb\n"));
+    EXPECT_EQ(IniFile(fresh).readString("S", "K"), QStringLiteral("bbb"));
+
+    QFile::remove(path);
+    EXPECT_FALSE(IniFile(path).exists());
 }

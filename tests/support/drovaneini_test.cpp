@@ -14,6 +14,7 @@
 #include <optional>
 
 using namespace qlrp;
+using qlrp::test::age;
 using qlrp::test::EnvGuard;
 using qlrp::test::ScratchDir;
 
@@ -222,6 +223,41 @@ TEST_F(DrovaneIni, RegistryProblemsLeaveTheDefaultsAndSayWhy) {
         EXPECT_TRUE(si.DBSettings.isEmpty());
         EXPECT_EQ(GetDrovaneBasePath(), QString());
     }
+}
+
+// Settings already read stand while nothing they came from changed; a changed profile, a
+// user's own profile appearing or a changed registry are read.
+TEST_F(DrovaneIni, SettingsFollowChangedFilesOfAnOldInstallation) {
+    const QString user = platform::logonUserName();
+    ASSERT_FALSE(user.isEmpty());
+    writeRegistry(client(), server(), QStringLiteral("1"));
+    writeClient(QStringLiteral("[Client Components]\nLangType=CHT\n"));
+    age(dir.file(QStringLiteral("registry.ini")), 3600);
+    age(dir.file(QStringLiteral("client/DrovaneC.ini")), 3600);
+    EXPECT_EQ(TDrovaneIniC().LangType, QStringLiteral("CHT"));
+    EXPECT_EQ(TDrovaneIniC().LangType, QStringLiteral("CHT"));
+
+    writeClient(QStringLiteral("[Client Components]\nLangType=ENG\n"));
+    age(dir.file(QStringLiteral("client/DrovaneC.ini")), 1800);
+    EXPECT_EQ(TDrovaneIniC().LangType, QStringLiteral("ENG"));
+
+    const QString own = dir.write(QStringLiteral("client/Profile/%1/DrovaneC.ini").arg(user),
+                                  QStringLiteral("[Client Components]\nLangType=CHS\n"));
+    age(own, 1200);
+    TDrovaneIniC withOwn;
+    EXPECT_EQ(withOwn.LangType, QStringLiteral("CHS"));
+    EXPECT_EQ(withOwn.IniFileName, own);
+
+    writeRegistry(client(), server(), QStringLiteral("0"));
+    age(dir.file(QStringLiteral("registry.ini")), 600);
+    TDrovaneIniC shared;
+    EXPECT_EQ(shared.LangType, QStringLiteral("ENG"));
+    EXPECT_EQ(shared.ProfileUser, QStringLiteral("Default"));
+
+    QFile::remove(dir.file(QStringLiteral("registry.ini")));
+    TDrovaneIniC none;
+    EXPECT_FALSE(none.LoadSettings());
+    EXPECT_EQ(none.ErrorCode, QStringLiteral("E;000015"));
 }
 
 TEST_F(DrovaneIni, PerUserProfileIsReadWhenPresentElseTheSharedOne) {
