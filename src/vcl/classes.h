@@ -34,6 +34,9 @@ public:                                                                         
 
 namespace qlrp::vcl {
 
+class Control;
+class WinControl;
+
 // A form description or a component operation that cannot be carried out: an unknown
 // class, a duplicate name, a malformed description. The text names the line when there
 // is one.
@@ -67,6 +70,10 @@ public:
     Component& operator=(const Component&) = delete;
 
     QObject* self() const { return m_self; }
+    // The control this component is, or null; cheaper than a dynamic_cast, and asked
+    // for every widget an event or a layout passes.
+    virtual Control* ControlPart() { return nullptr; }
+    virtual WinControl* WinControlPart() { return nullptr; }
 
     QString GetName() const;
     // Names are unique among the components of one owner, without regard to case; a

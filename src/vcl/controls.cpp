@@ -20,8 +20,14 @@ bool rootIsLoading(const QObject* o) {
 }
 }  // namespace
 
-Control* AsControl(const QObject* object) { return dynamic_cast<Control*>(AsComponent(object)); }
-WinControl* AsWinControl(const QObject* object) { return dynamic_cast<WinControl*>(AsComponent(object)); }
+Control* AsControl(const QObject* object) {
+    Component* c = AsComponent(object);
+    return c ? c->ControlPart() : nullptr;
+}
+WinControl* AsWinControl(const QObject* object) {
+    Component* c = AsComponent(object);
+    return c ? c->WinControlPart() : nullptr;
+}
 
 Control* FindControl(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->parentWidget()) {

@@ -143,6 +143,7 @@ public:
 
     // ---- What the event dispatch asks of a control.
     virtual bool IsWinControl() const { return false; }
+    Control* ControlPart() override { return this; }
     // Plain controls are clicked by a left-button press and release on them; buttons and
     // check boxes click through their own logic instead.
     virtual bool ClickOnMouseUp() const { return true; }
@@ -219,6 +220,7 @@ public:
     WinControl(QWidget* self, QObject* owner);
 
     bool IsWinControl() const override { return true; }
+    WinControl* WinControlPart() override { return this; }
 
     // The place among the parent's windowed controls in which Tab visits them; setting
     // it moves the others along, as the original does. -1 without a parent.
