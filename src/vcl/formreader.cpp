@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace qlrp::vcl {
 
@@ -780,13 +781,18 @@ bool readTree(QObject* root, const DObject& tree, QString* error) {
 QMetaProperty FindProperty(const QObject* object, const QString& name) {
     if (!object || name.isEmpty()) return {};
     const QMetaObject* mo = object->metaObject();
-    const int exact = mo->indexOfProperty(name.toLatin1().constData());
-    if (exact >= 0) return mo->property(exact);
-    for (int i = mo->propertyCount() - 1; i >= 0; --i) {
-        const QMetaProperty p = mo->property(i);
-        if (name.compare(QLatin1String(p.name()), Qt::CaseInsensitive) == 0) return p;
+    // Every form of a class asks for the same names: the answer is kept per class and
+    // name (classes do not change while the program runs).
+    thread_local QHash<std::pair<const QMetaObject*, QString>, int> known;
+    const auto key = std::make_pair(mo, name);
+    if (auto it = known.constFind(key); it != known.constEnd()) return *it >= 0 ? mo->property(*it) : QMetaProperty();
+    int found = mo->indexOfProperty(name.toLatin1().constData());
+    for (int i = mo->propertyCount() - 1; found < 0 && i >= 0; --i) {
+        if (name.compare(QLatin1String(mo->property(i).name()), Qt::CaseInsensitive) == 0) found = i;
     }
-    return {};
+    if (known.size() >= 4096) known.clear();  // names from bad descriptions must not pile up
+    known.insert(key, found);
+    return found >= 0 ? mo->property(found) : QMetaProperty();
 }
 
 bool CheckDescriptionSyntax(const QString& text, QString* error) {
