@@ -391,12 +391,15 @@ TListView::TListView(QObject* owner) : QWidget(nullptr), WinControl(this, owner)
 QItemSelectionModel* TListView::selectionModel() {
     // Made with the first view or the first focused item: the items hold their own
     // selection, and a list that stays hidden needs no more.
-    if (!m_selection) {
-        m_selection = new QItemSelectionModel(m_model, this);
-        connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionChanged(); });
-        syncSelectionToView();
-    }
+    if (!m_selection) adoptSelection(new QItemSelectionModel(m_model, this));
     return m_selection;
+}
+
+void TListView::adoptSelection(QItemSelectionModel* selection) {
+    selection->setParent(this);
+    m_selection = selection;
+    connect(m_selection, &QItemSelectionModel::selectionChanged, this, [this] { viewSelectionChanged(); });
+    syncSelectionToView();
 }
 
 QAbstractItemView* TListView::makeView(bool report) {
@@ -489,9 +492,14 @@ void TListView::attachActiveView(QAbstractItemView* active) {
     if (active->model() != m_model) {
         active->setModel(m_model);
         QItemSelectionModel* own = active->selectionModel();
-        QItemSelectionModel* shared = selectionModel();
-        active->setSelectionModel(shared);
-        if (own != shared) delete own;
+        if (!m_selection && own && own->model() == m_model) {
+            // The first view's own selection becomes the list's: no second one to make.
+            adoptSelection(own);
+        } else {
+            QItemSelectionModel* shared = selectionModel();
+            active->setSelectionModel(shared);
+            if (own != shared) delete own;
+        }
     }
     if (idle) idle->setVisible(false);
     active->setVisible(true);

@@ -342,6 +342,7 @@ private:
     void applyViewStyle();
     QAbstractItemView* makeView(bool report);
     QItemSelectionModel* selectionModel();
+    void adoptSelection(QItemSelectionModel* selection);
     // Makes the current style's view if needed and gives it the items.
     QAbstractItemView* ensureActiveView();
     void attachActiveView(QAbstractItemView* active);
