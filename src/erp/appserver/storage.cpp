@@ -293,12 +293,16 @@ QString checkSchemeKey(const QString& name, const QString& user, const QString& 
 }  // namespace
 
 QList<SchemeRecord> AppStorage::schemes(const QString& user, const QString& program) {
-    QSqlQuery q(database());
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM GENES WHERE CREATOR = ? AND PROGRAMME = ? ORDER BY NCONDITION")
-                  .arg(QLatin1String(kSchemeColumns)));
-    q.addBindValue(text(user));
-    q.addBindValue(text(program));
+    // Asked each time a dialog shows.
+    static const QString sql = QStringLiteral("SELECT %1 FROM GENES WHERE CREATOR = ? AND PROGRAMME = ? ORDER BY NCONDITION")
+                                   .arg(QLatin1String(kSchemeColumns));
+    QString error;
+    QSqlQuery* statement = prepared(sql, &error);
+    if (!statement) throw StorageError(QStringLiteral("reading schemes: ") + error);
+    QSqlQuery& q = *statement;
+    const auto done = qScopeGuard([&] { q.finish(); });
+    q.bindValue(0, text(user));
+    q.bindValue(1, text(program));
     if (!q.exec()) fail(q, QStringLiteral("reading schemes"));
     QList<SchemeRecord> out;
     while (q.next()) out << schemeFrom(q);
