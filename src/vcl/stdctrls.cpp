@@ -218,7 +218,9 @@ void TCustomEdit::SetText(const QString& text) {
 
 void TCustomEdit::SetMaxLength(int length) {
     m_maxLength = std::max(0, length);
-    setMaxLength(m_maxLength == 0 ? 32767 : std::min(m_maxLength, 32767));
+    const int qtLength = m_maxLength == 0 ? 32767 : std::min(m_maxLength, 32767);
+    // Qt lays the text out again even for the same length; an empty edit has nothing to cut.
+    if (qtLength != maxLength()) setMaxLength(qtLength);
 }
 
 void TCustomEdit::SetCharCase(TEditCharCase c) {

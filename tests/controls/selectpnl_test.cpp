@@ -389,6 +389,34 @@ TEST_F(PanelFixture, LookupButtonsAskForTheirEditAndKeysReachThePanel) {
     EXPECT_EQ(senders.at(0), sp->EndEdit());
 }
 
+// Clicks and mouse events of the inner controls are passed on while the panel listens:
+// the edits name themselves, anything else names the panel, in the panel's coordinates.
+// A handler someone put on an inner control itself stays.
+TEST_F(PanelFixture, InnerEventsReachThePanelWhileItListens) {
+    EXPECT_FALSE(sp->BeginLabel()->HasEvent("OnDblClick"));
+    int foreign = 0;
+    sp->EndEdit()->SetEvent("OnDblClick", qlrp::Method([&](QObject*, qlrp::VariantList&) { ++foreign; }, &form));
+
+    QList<QObject*> senders;
+    sp->SetEvent("OnDblClick", qlrp::Method([&](QObject* s, qlrp::VariantList&) { senders << s; }, &form));
+    sp->BeginLabel()->DoDblClick();
+    sp->BeginEdit()->DoDblClick();
+    sp->EndEdit()->DoDblClick();
+    EXPECT_EQ(senders, (QList<QObject*>{sp, sp->BeginEdit()}));
+    EXPECT_EQ(foreign, 1);
+
+    QPoint at;
+    sp->SetEvent("OnMouseDown", qlrp::Method([&](QObject*, qlrp::VariantList& p) { at = QPoint(p.value(2).toInt(), p.value(3).toInt()); }, &form));
+    sp->BeginLabel()->DoMouseDown(mbLeft, {}, 1, 2);
+    EXPECT_EQ(at, sp->BeginLabel()->widget()->mapTo(sp, QPoint(1, 2)));
+
+    sp->SetEvent("OnDblClick", qlrp::Method());
+    EXPECT_FALSE(sp->BeginLabel()->HasEvent("OnDblClick"));
+    sp->EndEdit()->DoDblClick();
+    EXPECT_EQ(foreign, 2);
+    EXPECT_EQ(senders.size(), 2);
+}
+
 TEST_F(PanelFixture, EnabledReachesEveryInnerControl) {
     sp->SetEnabled(false);
     EXPECT_FALSE(sp->BeginEdit()->GetEnabled());

@@ -885,42 +885,6 @@ void TSelectPanel::forwardEvents() {
     m_deleteButton->SetOnClick(Method([this](QObject*, VariantList&) { DeleteClick(); }, this));
     m_clearButton->SetOnClick(Method([this](QObject*, VariantList&) { ClearClick(); }, this));
 
-    // Keys of the inner controls reach the panel's key events with the inner control as
-    // sender; a handler that changes the key changes it for the control too.
-    const QList<Control*> keyed{m_typeCheckBox, m_beginEdit, m_endEdit, m_listView};
-    for (Control* c : keyed) {
-        QObject* sender = c->self();
-        for (const char* ev : {"OnKeyDown", "OnKeyUp", "OnKeyPress"}) {
-            c->SetEvent(ev, Method([this, ev, sender](QObject*, VariantList& p) { forward(ev, sender, p); }, this));
-        }
-    }
-    // Clicks and mouse events: the edits and the list name themselves, anything else
-    // names the panel, in the panel's coordinates.
-    const QList<Control*> all{m_typeCheckBox, m_rangePanel, m_beginLabel, m_beginEdit, m_endLabel,
-                              m_endEdit,      m_listPanel,  m_listView};
-    for (Control* c : all) {
-        const bool named = c == m_beginEdit || c == m_endEdit || c == m_listView;
-        QObject* sender = named ? c->self() : static_cast<QObject*>(this);
-        QWidget* from = c->widget();
-        if (c != m_typeCheckBox) {
-            c->SetEvent("OnClick", Method([this, sender](QObject*, VariantList& p) { forward("OnClick", sender, p); }, this));
-        }
-        c->SetEvent("OnDblClick", Method([this, sender](QObject*, VariantList& p) { forward("OnDblClick", sender, p); }, this));
-        for (const char* ev : {"OnMouseDown", "OnMouseUp", "OnMouseMove"}) {
-            c->SetEvent(ev, Method(
-                                [this, ev, sender, named, from](QObject*, VariantList& p) {
-                                    if (!named && p.size() >= 2) {
-                                        // x and y are the last two parameters.
-                                        const int n = int(p.size());
-                                        const QPoint at = from->mapTo(this, QPoint(p.at(n - 2).toInt(), p.at(n - 1).toInt()));
-                                        p[n - 2] = at.x();
-                                        p[n - 1] = at.y();
-                                    }
-                                    forward(ev, sender, p);
-                                },
-                                this));
-        }
-    }
     // The list's item events, with the list as sender.
     // They are hooked to the list only while the panel's own event has a handler: the
     // list builds the parameters of every row change only when someone listens.
@@ -944,6 +908,49 @@ void TSelectPanel::EventAssigned(const char* name) {
     if (n == "OnItemSelect") linkListEvent("OnSelectItem", m_selectForward, HasEvent("OnItemSelect"));
     else if (n == "OnItemChange") linkListEvent("OnChange", m_changeForward, HasEvent("OnItemChange"));
     else if (n == "OnItemChanging") linkListEvent("OnChanging", m_changingForward, HasEvent("OnItemChanging"));
+    else linkInnerEvent(name, HasEvent(name));
+}
+
+void TSelectPanel::linkInnerEvent(const char* name, bool wanted) {
+    // Keys of the inner controls reach the panel's key events with the inner control as
+    // sender; a handler that changes the key changes it for the control too. Clicks and
+    // mouse events: the edits and the list name themselves, anything else names the
+    // panel, in the panel's coordinates. Like the list's item events, they are passed on
+    // only while the panel's own event has a handler (nothing listens otherwise), and a
+    // handler someone put on an inner control itself stays.
+    const QByteArrayView n(name);
+    const bool key = n == "OnKeyDown" || n == "OnKeyUp" || n == "OnKeyPress";
+    const bool mouse = n == "OnMouseDown" || n == "OnMouseUp" || n == "OnMouseMove";
+    const bool click = n == "OnClick" || n == "OnDblClick";
+    if (!key && !mouse && !click) return;
+    const QList<Control*> keyed{m_typeCheckBox, m_beginEdit, m_endEdit, m_listView};
+    const QList<Control*> all{m_typeCheckBox, m_rangePanel, m_beginLabel, m_beginEdit, m_endLabel,
+                              m_endEdit,      m_listPanel,  m_listView};
+    for (Control* c : key ? keyed : all) {
+        if (n == "OnClick" && c == m_typeCheckBox) continue;  // its click switches the mode
+        const Method current = c->Event(name);
+        if (!wanted) {
+            if (current.data() == this) c->SetEvent(name, Method());
+            continue;
+        }
+        if (current) continue;
+        const bool named = key || c == m_beginEdit || c == m_endEdit || c == m_listView;
+        QObject* sender = named ? c->self() : static_cast<QObject*>(this);
+        QWidget* from = c->widget();
+        const QByteArray event(name);
+        c->SetEvent(name, Method(
+                              [this, event, sender, named, mouse, from](QObject*, VariantList& p) {
+                                  if (mouse && !named && p.size() >= 2) {
+                                      // x and y are the last two parameters.
+                                      const int last = int(p.size());
+                                      const QPoint at = from->mapTo(this, QPoint(p.at(last - 2).toInt(), p.at(last - 1).toInt()));
+                                      p[last - 2] = at.x();
+                                      p[last - 1] = at.y();
+                                  }
+                                  forward(event.constData(), sender, p);
+                              },
+                              this));
+    }
 }
 
 void TSelectPanel::linkListEvent(const char* listEvent, const Method& forwarder, bool wanted) {

@@ -256,6 +256,7 @@ protected:
 
 private:
     void linkListEvent(const char* listEvent, const qlrp::Method& forwarder, bool wanted);
+    void linkInnerEvent(const char* name, bool wanted);
     void typeClick();
     void applyVisibility(qlrp::controls::TSelectStyle style);
     void layoutFor(qlrp::controls::TSelectStyle style);
