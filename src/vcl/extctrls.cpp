@@ -79,7 +79,8 @@ void TPanel::Resized() {
 
 void TPanel::paintEvent(QPaintEvent* e) {
     QFrame::paintEvent(e);
-    if (m_caption.isEmpty()) return;
+    // Inner panels carry a blank caption; laying out blanks shows nothing.
+    if (m_caption.trimmed().isEmpty()) return;
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
     const Qt::Alignment h = m_alignment == taLeftJustify ? Qt::AlignLeft : m_alignment == taRightJustify ? Qt::AlignRight : Qt::AlignHCenter;

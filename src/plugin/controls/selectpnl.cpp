@@ -3,6 +3,7 @@
 #include "core/codepage.h"
 #include "plugin/support/textutils.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -570,19 +571,23 @@ void TSelectPanel::measureTypeCheckBox() {
     // Shaping the caption is the dearest step of arranging a panel, and a form's panels
     // share a caption and meet the same few fonts while they are built: the last few
     // measures are kept (widgets live in one thread).
-    // Fonts are kept by their key: a QFont must not outlive the application.
+    // The fonts go when the application does (a QFont must not outlive it).
     struct Measure {
-        QString fontKey;
+        QFont font;
         QString caption;
         int width;
     };
     static QList<Measure> recent;
+    static const bool cleared = [] {
+        qAddPostRoutine([] { recent.clear(); });
+        return true;
+    }();
+    Q_UNUSED(cleared);
     const QFont& font = m_typeCheckBox->font();
-    const QString fontKey = font.key();
     const QString caption = m_typeCheckBox->GetCaption();
     int width = -1;
     for (const Measure& m : std::as_const(recent)) {
-        if (m.caption == caption && m.fontKey == fontKey) {
+        if (m.caption == caption && m.font == font) {
             width = m.width;
             break;
         }
@@ -590,7 +595,7 @@ void TSelectPanel::measureTypeCheckBox() {
     if (width < 0) {
         width = QFontMetrics(font).horizontalAdvance(caption);
         if (recent.size() >= 4) recent.removeFirst();
-        recent.append({fontKey, caption, width});
+        recent.append({font, caption, width});
     }
     m_typeCheckBox->SetBounds(m_typeCheckBox->GetLeft(), m_typeCheckBox->GetTop(), width + 24,
                               textHeight(m_typeCheckBox) + 2);
