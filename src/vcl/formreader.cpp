@@ -783,16 +783,17 @@ QMetaProperty FindProperty(const QObject* object, const QString& name) {
     const QMetaObject* mo = object->metaObject();
     // Every form of a class asks for the same names: the answer is kept per class and
     // name (classes do not change while the program runs).
-    thread_local QHash<std::pair<const QMetaObject*, QString>, int> known;
+    thread_local QHash<std::pair<const QMetaObject*, QString>, QMetaProperty> known;
     const auto key = std::make_pair(mo, name);
-    if (auto it = known.constFind(key); it != known.constEnd()) return *it >= 0 ? mo->property(*it) : QMetaProperty();
+    if (auto it = known.constFind(key); it != known.constEnd()) return *it;
     int found = mo->indexOfProperty(name.toLatin1().constData());
     for (int i = mo->propertyCount() - 1; found < 0 && i >= 0; --i) {
         if (name.compare(QLatin1String(mo->property(i).name()), Qt::CaseInsensitive) == 0) found = i;
     }
     if (known.size() >= 4096) known.clear();  // names from bad descriptions must not pile up
-    known.insert(key, found);
-    return found >= 0 ? mo->property(found) : QMetaProperty();
+    const QMetaProperty p = found >= 0 ? mo->property(found) : QMetaProperty();
+    known.insert(key, p);
+    return p;
 }
 
 bool CheckDescriptionSyntax(const QString& text, QString* error) {
