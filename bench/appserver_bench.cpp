@@ -154,7 +154,7 @@ Setup* setupFor(Engine engine) {
     for (int i = 0; i < 1000; ++i) {
         ins.addBindValue(QStringLiteral("方案 %1").arg(i, 4, 10, QLatin1Char('0')));
         ins.addBindValue(QStringLiteral("sp1.Value;sp2.Value;sp3.Value;edNote.Text;"));
-        ins.addBindValue(QStringLiteral("C001\x03C099\x01\r\nD01\x03D09\x01\r\n20240101\r\nnote\r\n"));
+        ins.addBindValue(QStringLiteral("C001\x03" "C099\x01\r\nD01\x03" "D09\x01\r\n20240101\r\nnote\r\n"));
         if (!ins.exec()) s.error = ins.lastError().text();
     }
     db.commit();
