@@ -188,9 +188,7 @@ TDrovaneIniC::~TDrovaneIniC() = default;
 
 namespace {
 
-// The client's settings as last read, with what they were read from. Every dialog reads
-// them several times while it opens; while none of the files they come from changed
-// (nor the user, the locale or the registry's place), the last reading stands.
+// Copies the settings a client profile gives, field by field (TDrovaneIniC is not copyable).
 template <class To, class From>
 void copyClientFields(To& to, const From& from) {
     to.ClientPath = from.ClientPath;
@@ -233,6 +231,9 @@ struct ClientFields {
 #endif
 };
 
+// The client's settings as last read, with what they were read from. Every dialog reads
+// them several times while it opens; while none of the files they come from changed
+// (nor the user, the locale or the registry's place), the last reading stands.
 struct ClientMemo {
     QStringList inputs;
     QList<std::pair<QString, QByteArray>> files;
