@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <memory>
 #include <optional>
 
 #include <unistd.h>
@@ -189,8 +190,7 @@ TDrovaneIniC::~TDrovaneIniC() = default;
 namespace {
 
 // Copies the settings a client profile gives, field by field (TDrovaneIniC is not copyable).
-template <class To, class From>
-void copyClientFields(To& to, const From& from) {
+void copyClientFields(TDrovaneIniC& to, const TDrovaneIniC& from) {
     to.ClientPath = from.ClientPath;
     to.ProfilePath = from.ProfilePath;
     to.ProfileType = from.ProfileType;
@@ -216,21 +216,6 @@ void copyClientFields(To& to, const From& from) {
 #endif
 }
 
-struct ClientFields {
-    QString ClientPath, ProfilePath, ProfileType, ProfileUser, UICodePage, DBCodePage, SystemCodePage;
-    quint8 UIConvertKind = 0;
-    quint8 DBConvertKind = 0;
-    bool SupportCallBack = false;
-    QString IniFileName;
-    Variant ServerHosts;
-    QString ErrorCode, LangType;
-    QStringList WorkDLLPaths;
-    QString ProductVersion;
-#ifndef QLRP_EARLIER_EDITION
-    QString CreateGifBeforeSendEF, AutoCheckNewMsg, CheckInterval, PopupMsg, LoginCheck;
-#endif
-};
-
 // The client's settings as last read, with what they were read from. Every dialog reads
 // them several times while it opens; while none of the files they come from changed
 // (nor the user, the locale or the registry's place), the last reading stands.
@@ -238,7 +223,7 @@ struct ClientMemo {
     QStringList inputs;
     QList<std::pair<QString, QByteArray>> files;
     bool result = false;
-    ClientFields values;
+    std::shared_ptr<const TDrovaneIniC> values;
 };
 
 QMutex g_clientMemoMutex;
@@ -263,7 +248,7 @@ bool TDrovaneIniC::LoadSettings() {
                     break;
                 }
             if (same) {
-                copyClientFields(*this, g_clientMemo->values);
+                copyClientFields(*this, *g_clientMemo->values);
                 return g_clientMemo->result;
             }
         }
@@ -281,7 +266,9 @@ bool TDrovaneIniC::LoadSettings() {
     memo.inputs = inputs;
     memo.files = files;
     memo.result = result;
-    copyClientFields(memo.values, *this);
+    auto values = std::shared_ptr<TDrovaneIniC>(new TDrovaneIniC(Unloaded{}));
+    copyClientFields(*values, *this);
+    memo.values = std::move(values);
     QMutexLocker lock(&g_clientMemoMutex);
     g_clientMemo = std::move(memo);
     return result;

@@ -82,6 +82,9 @@ public:
 #endif
 
 private:
+    // An object holding no reading yet, to keep one as it was last read.
+    struct Unloaded {};
+    explicit TDrovaneIniC(Unloaded) {}
     bool LoadSettingsFromFiles();
 };
 
