@@ -1,8 +1,8 @@
 // Date styles and property lookup by name, each next to what Qt does with a fixed format
 // or an exact name, so the output reads as a ratio.
 #include "core/oledate.h"
-#include "plugin/support/dateutils.h"
-#include "plugin/support/propbyname.h"
+#include "runtime/dateutils.h"
+#include "vcl/propbyname.h"
 
 #include <QDate>
 #include <QObject>

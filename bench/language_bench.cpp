@@ -6,7 +6,7 @@
 #include "core/codepage.h"
 #include "plugin/language/codeconverter.h"
 #include "plugin/language/languagecontroller.h"
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 
 #include <QApplication>
 #include <QFile>

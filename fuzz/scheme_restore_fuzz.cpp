@@ -5,7 +5,7 @@
 // value text captured afterwards must still have exactly one line per entry: that is
 // what keeps a stored scheme readable.
 #include "plugin/report/qlrp44cf.h"
-#include "plugin/support/textutils.h"
+#include "runtime/textutils.h"
 #include "vcl/forms.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "appserver_support.h"
 #include "erp/appserver/storage.h"
-#include "plugin/support/errorreport.h"
+#include "runtime/errorreport.h"
 
 #include <QFile>
 #include <QFileInfo>

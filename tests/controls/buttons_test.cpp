@@ -4,7 +4,7 @@
 #include "plugin/controls/gspdbtn.h"
 #include "plugin/controls/qmredit.h"
 
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "plugin/controls/selectpnl.h"
 
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 #include "vcl/formreader.h"
 #include "core/codepage.h"
 

@@ -5,7 +5,7 @@
 #include "plugin/controls/qmradiogroup.h"
 #include "plugin/controls/qmspin.h"
 
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/schedule/daterules.h"
+#include "runtime/daterules.h"
 
 #include <gtest/gtest.h>
 

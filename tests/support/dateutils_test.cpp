@@ -1,4 +1,4 @@
-#include "plugin/support/dateutils.h"
+#include "runtime/dateutils.h"
 
 #include "core/edition.h"
 #include "core/oledate.h"

@@ -1,9 +1,9 @@
-#include "plugin/support/drovaneini.h"
+#include "runtime/drovaneini.h"
 
 #include "core/codepage.h"
 #include "core/edition.h"
 #include "core/platform.h"
-#include "plugin/support/errorreport.h"
+#include "runtime/errorreport.h"
 #include "testsupport.h"
 
 #include <QDir>

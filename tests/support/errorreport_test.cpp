@@ -1,4 +1,4 @@
-#include "plugin/support/errorreport.h"
+#include "runtime/errorreport.h"
 
 #include "core/codepage.h"
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "plugin/support/logwriter.h"
+#include "runtime/logwriter.h"
 
 #include "core/platform.h"
 #include "testsupport.h"

@@ -1,4 +1,4 @@
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 
 #include <QColor>
 #include <QSize>

@@ -1,4 +1,4 @@
-#include "plugin/support/textutils.h"
+#include "runtime/textutils.h"
 
 #include "core/codepage.h"
 #include "testsupport.h"

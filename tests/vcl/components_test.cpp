@@ -11,7 +11,7 @@
 #include "vcl/stdctrls.h"
 
 #include "core/automation.h"
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "erp/appserver/appserverobject.h"
 
 #include "core/oledate.h"
-#include "plugin/support/drovaneini.h"
+#include "runtime/drovaneini.h"
 
 #include <QStringList>
 

@@ -13,8 +13,8 @@
 #include "erp/appserver/appserverobject.h"
 #include "erp/appserver/service.h"
 #include "erp/appserver/storage.h"
-#include "plugin/support/drovaneini.h"
-#include "plugin/support/logwriter.h"
+#include "runtime/drovaneini.h"
+#include "runtime/logwriter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "erp/appserver/service.h"
 
-#include "plugin/support/logwriter.h"
+#include "runtime/logwriter.h"
 
 #include <QHash>
 #include <QTcpSocket>

@@ -5,7 +5,7 @@
 #include "erp/client/pluginhost.h"
 #include "core/variantjson.h"
 #include "erp/database/erpdatabase.h"
-#include "plugin/support/drovaneini.h"
+#include "runtime/drovaneini.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

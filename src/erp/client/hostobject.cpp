@@ -2,8 +2,8 @@
 
 #include "erp/client/hostwindows.h"
 #include "erp/database/erpdatabase.h"
-#include "plugin/support/drovaneini.h"
-#include "plugin/support/logwriter.h"
+#include "runtime/drovaneini.h"
+#include "runtime/logwriter.h"
 
 #include <QDate>
 #include <QDir>

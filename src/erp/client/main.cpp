@@ -9,7 +9,7 @@
 #include "erp/client/scriptrunner.h"
 #include "core/variantjson.h"
 #include "erp/database/erpdatabase.h"
-#include "plugin/support/drovaneini.h"
+#include "runtime/drovaneini.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
 #include "erp/client/pluginhost.h"
 
 #include "core/automation.h"
-#include "plugin/support/logwriter.h"
+#include "runtime/logwriter.h"
 
 #include <QFileInfo>
 #include <QWidget>

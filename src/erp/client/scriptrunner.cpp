@@ -3,7 +3,7 @@
 #include "erp/client/hostwindows.h"
 #include "erp/client/pluginhost.h"
 #include "core/variantjson.h"
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 #include "vcl/classes.h"
 #include "vcl/comctrls.h"
 #include "vcl/controls.h"

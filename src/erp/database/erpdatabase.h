@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/variant.h"
-#include "erp/appserver/storageconfig.h"
+#include "runtime/storageconfig.h"
 
 #include <QList>
 #include <QSqlDatabase>

@@ -1,7 +1,7 @@
 #include "plugin/controls/selectpnl.h"
 
 #include "core/codepage.h"
-#include "plugin/support/textutils.h"
+#include "runtime/textutils.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -7,9 +7,9 @@
 
 #include "plugin/controls/qmspin.h"
 #include "plugin/controls/selectpnl.h"
-#include "plugin/support/dateutils.h"
-#include "plugin/support/propbyname.h"
-#include "plugin/support/textutils.h"
+#include "runtime/dateutils.h"
+#include "vcl/propbyname.h"
+#include "runtime/textutils.h"
 #include "vcl/comctrls.h"
 #include "vcl/mask.h"
 #include "vcl/stdctrls.h"

@@ -10,9 +10,9 @@
 #include "dataaccess/socketconnection.h"
 #include "plugin/controls/selectpnl.h"
 #include "plugin/language/codeconverter.h"
-#include "plugin/support/dateutils.h"
-#include "plugin/support/propbyname.h"
-#include "plugin/support/textutils.h"
+#include "runtime/dateutils.h"
+#include "vcl/propbyname.h"
+#include "runtime/textutils.h"
 
 #include <QHash>
 #include <QDate>

@@ -5,7 +5,7 @@
 #include "plugin/controls/selectpnl.h"
 #include "plugin/language/codeconverter.h"
 #include "plugin/language/languagecontroller.h"
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 #include "core/edition.h"
 #include "vcl/buttons.h"
 #include "vcl/dialogs.h"

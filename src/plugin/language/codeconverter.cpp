@@ -1,7 +1,7 @@
 #include "plugin/language/codeconverter.h"
 
-#include "plugin/support/drovaneini.h"
-#include "plugin/support/propbyname.h"
+#include "runtime/drovaneini.h"
+#include "vcl/propbyname.h"
 #include "vcl/aligngrid.h"
 #include "vcl/comctrls.h"
 #include "vcl/dbctrls.h"

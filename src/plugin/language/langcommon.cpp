@@ -1,7 +1,7 @@
 #include "plugin/language/langcommon.h"
 
 #include "core/platform.h"
-#include "plugin/support/drovaneini.h"
+#include "runtime/drovaneini.h"
 
 #include <QFileInfo>
 

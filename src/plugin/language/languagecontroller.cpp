@@ -2,7 +2,7 @@
 
 #include "core/codepage.h"
 #include "plugin/language/codeconverter.h"
-#include "plugin/support/propbyname.h"
+#include "vcl/propbyname.h"
 #include "vcl/comctrls.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"

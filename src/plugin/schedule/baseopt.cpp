@@ -5,7 +5,7 @@
 #include "vcl/formreader.h"
 #include "vcl/mask.h"
 #include "vcl/stdctrls.h"
-#include "plugin/support/dateutils.h"
+#include "runtime/dateutils.h"
 
 #include <QDateTime>
 

@@ -3,9 +3,9 @@
 #include "core/codepage.h"
 #include "core/edition.h"
 #include "core/platform.h"
-#include "erp/appserver/storageconfig.h"
-#include "plugin/support/drovaneini.h"
-#include "plugin/support/errorreport.h"
+#include "runtime/storageconfig.h"
+#include "runtime/drovaneini.h"
+#include "runtime/errorreport.h"
 
 #include <QDir>
 #include <QFileInfo>

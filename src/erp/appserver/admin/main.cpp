@@ -18,7 +18,7 @@
 // [[...], ...]} a two-dimensional array. Answers use the same forms.
 #include "core/variantjson.h"
 #include "dataaccess/socketconnection.h"
-#include "plugin/support/drovaneini.h"
+#include "runtime/drovaneini.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/support/drovaneini.h"
+#include "runtime/drovaneini.h"
 
 #include <QDir>
 #include <QString>

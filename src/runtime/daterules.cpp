@@ -1,6 +1,6 @@
-#include "plugin/schedule/daterules.h"
+#include "runtime/daterules.h"
 
-#include "plugin/support/dateutils.h"
+#include "runtime/dateutils.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
-#include "plugin/support/textutils.h"
+#include "runtime/textutils.h"
 
 #include "core/codepage.h"
 #include "core/platform.h"
-#include "plugin/support/logwriter.h"
+#include "runtime/logwriter.h"
 
 #include <QHash>
 #include <QLocale>

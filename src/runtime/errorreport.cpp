@@ -1,8 +1,8 @@
-#include "plugin/support/errorreport.h"
+#include "runtime/errorreport.h"
 
 #include "core/codepage.h"
 #include "core/platform.h"
-#include "plugin/support/drovaneini.h"
+#include "runtime/drovaneini.h"
 
 #include <QDateTime>
 #include <QDir>

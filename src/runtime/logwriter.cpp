@@ -1,8 +1,8 @@
-#include "plugin/support/logwriter.h"
+#include "runtime/logwriter.h"
 
 #include "core/platform.h"
-#include "plugin/support/drovaneini.h"
-#include "plugin/support/errorreport.h"
+#include "runtime/drovaneini.h"
+#include "runtime/errorreport.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
-#include "plugin/support/dateutils.h"
+#include "runtime/dateutils.h"
 
 #include "core/edition.h"
 #include "core/oledate.h"
-#include "plugin/support/textutils.h"
+#include "runtime/textutils.h"
 
 #include <QDate>
 
