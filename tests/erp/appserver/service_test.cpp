@@ -1,7 +1,7 @@
 // The service as a process: hostile bytes, many clients, several servers on one
 // database, a server killed in the middle of a stream of jobs, a clean stop.
 
-#include "appserver_support.h"
+#include "servicefixture.h"
 #include "core/automation.h"
 #include "core/wire.h"
 #include "dataaccess/socketconnection.h"
@@ -22,28 +22,6 @@ using namespace qlrp;
 using namespace qlrp::test;
 
 namespace {
-
-const QString kServer = QString::fromLatin1(appserver::kServerProgId);
-
-class Service : public testing::Test {
-protected:
-    void SetUp() override {
-        dir.write(QStringLiteral("registry.ini"), QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\n"
-                                                                 "ServerPath=%1/server/\n")
-                                                      .arg(dir.path()));
-    }
-    std::unique_ptr<TSocketConnection> connect(int port) {
-        auto c = std::make_unique<TSocketConnection>();
-        c->Address = QStringLiteral("127.0.0.1");
-        c->InProcessWhenLocal = false;
-        c->Port = port;
-        c->ServerName = kServer;
-        c->Timeout = 10000;
-        c->Open();
-        return c;
-    }
-    ScratchDir dir;
-};
 
 // Reads answer frames from a raw socket.
 struct RawClient {
@@ -155,25 +133,6 @@ TEST_F(Service, BrokenFramesGetErrorAnswersWhileOtherClientsAreServed) {
     EXPECT_EQ(server.process().state(), QProcess::Running);
 }
 
-TEST_F(Service, ADeadServerRaisesDisconnectedInTheCaller) {
-    TestDatabase db(Engine::SQLite, dir);
-    ServerProcess server(db.spec(), dir.path());
-    ASSERT_TRUE(server.started()) << server.startOutput();
-    auto c = connect(server.port());
-    DispatchPtr app = c->AppServer();
-    app->callv(QStringLiteral("SQLType"));
-    server.signal(SIGKILL);
-    server.process().waitForFinished(5000);
-    try {
-        app->callv(QStringLiteral("SQLType"));
-        FAIL() << "no error";
-    } catch (const AutomationError& e) {
-        EXPECT_EQ(e.code(), AutomationError::kDisconnected) << e.message();
-    }
-    EXPECT_FALSE(c->Connected());
-    EXPECT_THROW(connect(server.port()), AutomationError) << "nobody listens any more";
-}
-
 TEST_F(Service, SigtermStopsTheServiceCleanlyWithClientsConnected) {
     TestDatabase db(Engine::SQLite, dir);
     ServerProcess server(db.spec(), dir.path());
@@ -190,28 +149,6 @@ TEST_F(Service, SigtermStopsTheServiceCleanlyWithClientsConnected) {
     const QString log = readFile(dir.file(QStringLiteral("server/Log/")) + logs[0]);
     EXPECT_TRUE(log.contains(QStringLiteral("listening on")));
     EXPECT_TRUE(log.contains(QStringLiteral("stopped")));
-}
-
-TEST_F(Service, TheInProcessPathLoadsTheServerLibraryByName) {
-    TestDatabase db(Engine::SQLite, dir);
-    EnvGuard registry("QLRP_REGISTRY", dir.file(QStringLiteral("registry.ini")));
-    EnvGuard spec("QLRP_APPSERVER_DB", db.spec());
-    ObjectRegistry::instance().remove(kServer);
-    TSocketConnection c;
-    c.Address = QStringLiteral("127.0.0.1");
-    c.ServerName = kServer;
-    c.Open();
-    EXPECT_TRUE(c.IsInProcess());
-    EXPECT_TRUE(ObjectRegistry::instance().contains(kServer));
-    EXPECT_NE(c.AppServer()->callv(QStringLiteral("Request"), jobRequest()).toString(), "ERROR");
-    // The dialog's own local path hands the connection an object it made.
-    TSocketConnection given;
-    given.SetAppServer(ObjectRegistry::instance().create(kServer));
-    EXPECT_TRUE(given.Connected());
-
-    TSocketConnection nameless;
-    nameless.Address = QStringLiteral("127.0.0.1");
-    EXPECT_THROW(nameless.Open(), AutomationError);
 }
 
 class ServiceOnEngine : public Service, public testing::WithParamInterface<Engine> {};
