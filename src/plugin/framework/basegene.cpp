@@ -1,6 +1,5 @@
 #include "plugin/framework/basegene.h"
 
-#include "core/edition.h"
 #include "dataaccess/clientdataset.h"
 #include "dataaccess/socketconnection.h"
 #include "libs/velbry/velbry.h"
@@ -146,7 +145,9 @@ void TfrmBaseGene::FormCreate(QObject* Sender) {
     FLastFocused = this;
     FInPageChange = false;
     FShowDoneMessage = true;
-    if constexpr (kCurrentEdition) HookDatasetTexts();
+#ifndef QLRP_EARLIER_EDITION
+    HookDatasetTexts();
+#endif
     FillImageLists();
     FDynamicDates = std::make_unique<QStringList>();
     for (int i = 0; i < ComponentCount(); ++i) {

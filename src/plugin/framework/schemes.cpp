@@ -7,7 +7,6 @@
 
 #include "plugin/framework/basegene.h"
 
-#include "core/edition.h"
 #include "dataaccess/clientdataset.h"
 #include "dataaccess/socketconnection.h"
 #include "plugin/controls/selectpnl.h"
@@ -134,7 +133,11 @@ bool TfrmBaseGene::RestoreList(TSelectPanel* Panel, const QString& Value, int Pa
             const int m = CountFields(item, kColumnSep);
             // The earlier generation hands the empty part after the last separator to
             // the list too; the list takes no row without texts.
-            if (m > 0 || !kCurrentEdition) list->AddListItem(m > 0 ? item.split(kColumnSep) : QStringList());
+#ifdef QLRP_EARLIER_EDITION
+            list->AddListItem(m > 0 ? item.split(kColumnSep) : QStringList());
+#else
+            if (m > 0) list->AddListItem(item.split(kColumnSep));
+#endif
         }
         return true;
     } catch (const std::exception&) {
