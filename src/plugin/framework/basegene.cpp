@@ -11,6 +11,7 @@
 #include "plugin/controls/selectpnl.h"
 #include "plugin/language/codeconverter.h"
 #include "runtime/drovaneini.h"
+#include "runtime/separators.h"
 #include "vcl/propbyname.h"
 #include "vcl/buttons.h"
 #include "vcl/comctrls.h"
@@ -819,19 +820,19 @@ void TfrmBaseGene::EncodeRangeValue(const QString& BeginText, const QString& End
     QString b = DateTextToYmd(BeginText);
     QString e = DateTextToYmd(EndText);
     if (!b.isEmpty() && !e.isEmpty() && b.compare(e, Qt::CaseInsensitive) > 0) std::swap(b, e);
-    Values.at(Index) = Variant::arrayOf({QString(QChar(4)), b, e});
+    Values.at(Index) = Variant::arrayOf({QString(kRangeMark), b, e});
 }
 
 void TfrmBaseGene::EncodePanelValue(TSelectPanel* Panel, Variant& Values, int Index) {
     if (!Panel) return;
     Variant value;
     if (Panel->IsRangeMode()) {
-        value = Variant::arrayOf({QString(QChar(4)), Panel->BeginEdit()->GetText(), Panel->EndEdit()->GetText()});
+        value = Variant::arrayOf({QString(kRangeMark), Panel->BeginEdit()->GetText(), Panel->EndEdit()->GetText()});
     } else {
         auto* items = qobject_cast<TListItems*>(Panel->ListView()->GetItems());
         const int n = items ? items->Count() : 0;
         value = Variant::array(0, n);
-        value[0] = QString(QChar(5));
+        value[0] = QString(kListMark);
         for (int i = 0; i < n; ++i) {
             TListItem* it = items->Item(i);
             QList<Variant> row{it->GetCaption()};

@@ -12,6 +12,7 @@
 #include "plugin/controls/selectpnl.h"
 #include "runtime/daterules.h"
 #include "runtime/dateutils.h"
+#include "runtime/separators.h"
 #include "vcl/propbyname.h"
 #include "runtime/textutils.h"
 #include "vcl/comctrls.h"
@@ -33,9 +34,9 @@ using namespace qlrp::vcl;
 
 namespace {
 
-const QString kPartSep(QChar(3));    // the parts of a selection panel's value
-const QString kItemSep(QChar(4));    // the rows of a panel's list, each followed by it
-const QString kColumnSep(QChar(1));  // the columns of one row
+const QString kPartSep(kPartSeparator);      // the parts of a selection panel's value
+const QString kItemSep(kRowSeparator);       // the rows of a panel's list, each followed by it
+const QString kColumnSep(kColumnSeparator);  // the columns of one row
 const QString kLineEnd = QStringLiteral("\r\n");
 const QString kSection = QStringLiteral("TfrmBaseGene");
 
