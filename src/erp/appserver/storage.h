@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exception.h"
 #include "core/variant.h"
 #include "runtime/storageconfig.h"
 
@@ -11,7 +12,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 // The application server's tables, the same on SQLite and PostgreSQL:
 //   GENES              the ERP's condition schemes (the host's validator reads it too)
@@ -25,13 +25,10 @@
 // be used only by the thread that made it (a Qt SQL rule).
 namespace qlrp::appserver {
 
-class StorageError : public std::runtime_error {
+class StorageError : public Exception {
 public:
-    explicit StorageError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    explicit StorageError(const QString& text) : Exception(text) {}
+    QString text() const { return Message(); }
 };
 
 struct SchemeRecord {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exception.h"
 #include "core/variant.h"
 #include "runtime/storageconfig.h"
 
@@ -10,7 +11,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 // The ERP's own database: programs, report defaults, footers and sign-offs, master data,
 // users, system settings, company information, the host's messages and the bad-debt
@@ -28,13 +28,10 @@ class AppStorage;
 
 namespace qlrp::erp {
 
-class ErpError : public std::runtime_error {
+class ErpError : public Exception {
 public:
-    explicit ErpError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    explicit ErpError(const QString& text) : Exception(text) {}
+    QString text() const { return Message(); }
 };
 
 // What a query answers: column names and rows of values (NULL as Variant::null()).

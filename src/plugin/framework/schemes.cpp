@@ -7,6 +7,7 @@
 
 #include "plugin/framework/basegene.h"
 
+#include "core/exception.h"
 #include "dataaccess/clientdataset.h"
 #include "dataaccess/socketconnection.h"
 #include "plugin/controls/selectpnl.h"
@@ -27,7 +28,6 @@
 #include <QLocale>
 
 #include <cmath>
-#include <stdexcept>
 
 using namespace qlrp;
 using namespace qlrp::vcl;
@@ -41,9 +41,9 @@ const QString kLineEnd = QStringLiteral("\r\n");
 const QString kSection = QStringLiteral("TfrmBaseGene");
 
 // A failure that ends a restore or a save; its text is what the user or the log sees.
-class SchemeError : public std::runtime_error {
+class SchemeError : public Exception {
 public:
-    explicit SchemeError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit SchemeError(const QString& text) : Exception(text) {}
 };
 
 qint64 numberOf(const QString& value) {
