@@ -13,7 +13,8 @@
 #include <memory>
 #include <optional>
 
-// The application server's tables, the same on SQLite and PostgreSQL:
+// The application server's tables, the same on SQLite and PostgreSQL (defined in
+// data/appserver/schema.sql, compiled in):
 //   GENES              the ERP's condition schemes (the host's validator reads it too)
 //   QLRP_JOB           one row per job request, the whole request kept as an encoded Variant
 //   QLRP_JOB_HISTORY   every status a job went through
@@ -30,6 +31,15 @@ public:
     explicit StorageError(const QString& text) : Exception(text) {}
     QString text() const { return Message(); }
 };
+
+// The statements of a schema script for one engine: comment lines dropped, lines marked
+// "--@sqlite" or "--@postgresql" kept for that engine only, %BLOB% and %SERIAL% replaced
+// by the engine's types, split at a ";" that ends a line (the ";" dropped).
+QStringList schemaStatements(const QString& script, StorageConfig::Engine engine);
+// Runs the schema script compiled into the program as the resource `resource` (":/...")
+// on `db`, statement by statement, inside whatever transaction the caller holds. Throws
+// StorageError "<what>: <the engine's error>".
+void runSchemaScript(QSqlDatabase db, StorageConfig::Engine engine, const QString& resource, const QString& what);
 
 struct SchemeRecord {
     QString name;        // NCONDITION
@@ -129,7 +139,6 @@ public:
 
 private:
     void createSchema();
-    QString sql(QString text) const;
 
     StorageConfig m_config;
     QString m_connectionName;

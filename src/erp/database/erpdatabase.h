@@ -18,10 +18,11 @@
 // SQLite file, or one PostgreSQL database), opened by the application server's storage
 // so there is one place that knows how to reach either engine.
 //
-// On first open the tables are made from data/erp/schema.sql, the catalogue and the
-// messages are loaded from their files, and the demo company is generated. All of it
-// runs in one transaction and only when the database does not hold it yet, so a client
-// and a server starting together on one file do it once.
+// On first open the tables are made from data/erp/schema.sql (compiled in, and run by
+// the application server's schema routine), the catalogue and the messages are loaded
+// from their files, and the demo company is generated. All of it runs in one
+// transaction and only when the database does not hold it yet, so a client and a
+// server starting together on one file do it once.
 namespace qlrp::appserver {
 class AppStorage;
 }
@@ -65,7 +66,7 @@ QString refuseUnlessSingleSelect(const QString& sql);
 class ErpDatabase {
 public:
     // Opens the storage and makes sure the ERP tables and the demo company are there.
-    // `dataDir` holds schema.sql, catalogue.tsv and messages.tsv. Throws ErpError.
+    // `dataDir` holds catalogue.tsv and messages.tsv. Throws ErpError.
     explicit ErpDatabase(const appserver::StorageConfig& config, const QString& dataDir = defaultDataDir());
     ~ErpDatabase();
     ErpDatabase(const ErpDatabase&) = delete;
