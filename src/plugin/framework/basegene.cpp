@@ -1,6 +1,5 @@
 #include "plugin/framework/basegene.h"
 
-#include "dataaccess/clientdataset.h"
 #include "dataaccess/socketconnection.h"
 #include "libs/velbry/velbry.h"
 #include "plugin/controls/dblabel.h"
@@ -73,9 +72,7 @@ void addGlyph(TImageList* list, int id, int size) {
 
 }  // namespace
 
-TfrmBaseGene::TfrmBaseGene(QObject* owner) : TQMForm(owner), m_mainMidas(std::make_unique<TSocketConnection>()) {
-    // The connection decides between a socket and the in-process server itself.
-    m_mainMidas->InProcessWhenLocal = false;
+TfrmBaseGene::TfrmBaseGene(QObject* owner) : TQMForm(owner), m_session(std::make_unique<framework::ServerSession>()) {
     PublishMethod(QStringLiteral("FormDestroy"), &TfrmBaseGene::FormDestroy);
     PublishMethod(QStringLiteral("FormClose"), &TfrmBaseGene::FormClose);
     PublishMethod(QStringLiteral("FormKeyDown"), &TfrmBaseGene::FormKeyDown);
@@ -193,7 +190,7 @@ void TfrmBaseGene::FormDestroy(QObject*) {
     FCounter = Variant();
     // The in-process server belongs to this dialog only through the connection; a
     // socket is closed so the server frees its session at once.
-    if (!FLocalServer && m_mainMidas) m_mainMidas->Close();
+    if (!FLocalServer) MainMidas()->Close();
     FAppServer = Variant();
     FHostObject = Variant();
     FDynamicDates.reset();
@@ -350,11 +347,11 @@ bool TfrmBaseGene::InitializeFromHost(const Variant& Params) {
         // only come back as a connection error and turn a closing dialog into a failed
         // start for the host, which is told 0 for a missing parameter.
         if (closing) return true;
-        m_mainMidas->Close();
-        bool ok = ConfigureConnection(m_mainMidas.get());
+        MainMidas()->Close();
+        bool ok = ConfigureConnection(MainMidas());
         if (ok) {
-            PrepareConnection(m_mainMidas.get());
-            if (!m_mainMidas->ServerName.isEmpty()) ok = ConnectServer();
+            PrepareConnection(MainMidas());
+            if (!MainMidas()->ServerName.isEmpty()) ok = ConnectServer();
         }
         if (!ok) {
             ShowMessageCode(QStringLiteral("E;000006"));
@@ -397,16 +394,8 @@ void TfrmBaseGene::PrepareConnection(TSocketConnection*) {}
 bool TfrmBaseGene::ConnectServer() {
     try {
         FAppServer = Variant();
-        if (m_mainMidas->Connected()) m_mainMidas->Close();
-        FLocalServer = m_mainMidas->Address == QLatin1String("127.0.0.1");
-        if (FLocalServer) {
-            DispatchPtr server = CreateInProcessObject(m_mainMidas->ServerName);
-            m_mainMidas->SetAppServer(server);
-            FAppServer = Variant(server);
-        } else {
-            m_mainMidas->Open();
-            if (m_mainMidas->Connected()) FAppServer = Variant(m_mainMidas->AppServer());
-        }
+        FLocalServer = m_session->IsLocal();
+        FAppServer = m_session->Open();
         return true;
     } catch (const std::exception& e) {
         AddPlainError(QString::fromUtf8(e.what()));
