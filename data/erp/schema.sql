@@ -1,7 +1,8 @@
 -- The ERP tables the client and the report plug-in read. The same text runs on SQLite
 -- and PostgreSQL; every statement is idempotent, so a client and an application server
 -- that share one database may both run it. The condition scheme table GENES belongs to
--- the application server's storage and is created there.
+-- the application server's storage and is created there (data/appserver/schema.sql),
+-- by the same routine, which also knows the markers for what differs by engine.
 -- Dates are "yyyymmdd" texts, flags "Y"/"N", amounts NUMERIC.
 
 -- Bookkeeping of this file: which version of the demo company a database holds.

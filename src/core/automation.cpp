@@ -7,7 +7,7 @@
 namespace qlrp {
 
 AutomationError::AutomationError(const QString& message, qint32 code)
-    : std::runtime_error(message.toStdString()), m_message(message), m_code(code) {}
+    : Exception(message), m_code(code) {}
 
 Dispatch::~Dispatch() = default;
 

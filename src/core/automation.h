@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exception.h"
 #include "core/variant.h"
 
 #include <QHash>
@@ -8,7 +9,6 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace qlrp {
 
@@ -23,10 +23,10 @@ enum class CallKind : quint8 {
 
 // The one error type of late-bound calls: an unknown member, a wrong argument count,
 // a failure inside the member, a dead connection to a remote object.
-class AutomationError : public std::runtime_error {
+class AutomationError : public Exception {
 public:
     explicit AutomationError(const QString& message, qint32 code = kGeneric);
-    QString message() const { return m_message; }
+    QString message() const { return Message(); }
     qint32 code() const { return m_code; }
 
     // HRESULT-like codes, so callers can tell the common failures apart.
@@ -39,7 +39,6 @@ public:
     static constexpr qint32 kDisconnected = qint32(0x80010108);    // RPC_E_DISCONNECTED
 
 private:
-    QString m_message;
     qint32 m_code;
 };
 

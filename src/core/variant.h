@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/exception.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -7,7 +9,6 @@
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <variant>
 
@@ -34,9 +35,9 @@ const char* varTypeName(VarType t);
 
 // Raised for misuse that COM would answer with a type or bounds error: indexing a
 // value that is not an array, an index outside the bounds, a bad dimension number.
-class VariantError : public std::runtime_error {
+class VariantError : public Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
 };
 
 struct ArrayBounds {

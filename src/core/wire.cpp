@@ -12,7 +12,8 @@ namespace qlrp::wire {
 // Errors
 
 WireError::WireError(QString problem, QString field, qint64 offset, quint64 requestId)
-    : m_problem(std::move(problem)), m_field(std::move(field)), m_offset(offset), m_requestId(requestId) {
+    : Exception(QString()), m_problem(std::move(problem)), m_field(std::move(field)), m_offset(offset),
+      m_requestId(requestId) {
     refresh();
 }
 
@@ -36,7 +37,7 @@ void WireError::prependField(const QString& outer) {
 
 void WireError::setRequestId(quint64 id) { m_requestId = id; }
 
-void WireError::refresh() { m_what = message().toStdString(); }
+void WireError::refresh() { SetMessage(message()); }
 
 ObjectMarshaller::~ObjectMarshaller() = default;
 

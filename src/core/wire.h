@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/automation.h"
+#include "core/exception.h"
 #include "core/variant.h"
 
 #include <QByteArray>
@@ -8,7 +9,6 @@
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 #include <variant>
 
 // The byte format of the application-server connection: Variants, and the call and
@@ -53,10 +53,9 @@ struct Limits {
 // the value ("call.args[2][1]"), `offset` the byte position from the start of the input
 // (-1 when encoding), `requestId` the request the frame belonged to when its header
 // could be read (0 otherwise), so a server can still answer the right call.
-class WireError : public std::exception {
+class WireError : public Exception {
 public:
     WireError(QString problem, QString field = {}, qint64 offset = -1, quint64 requestId = 0);
-    const char* what() const noexcept override { return m_what.c_str(); }
     QString problem() const { return m_problem; }
     QString field() const { return m_field; }
     qint64 offset() const { return m_offset; }
@@ -74,7 +73,6 @@ private:
     QString m_field;
     qint64 m_offset;
     quint64 m_requestId;
-    std::string m_what;
 };
 
 // Automation objects cannot travel as values; they stay where they live and the peer

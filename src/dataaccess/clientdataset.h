@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/automation.h"
+#include "core/exception.h"
 #include "core/variant.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <stdexcept>
 
 namespace qlrp {
 
@@ -15,14 +14,10 @@ class TSocketConnection;
 
 // Dataset misuse: an unknown field or index, a move on a closed dataset, a post outside
 // an edit. The original raises EDatabaseError for these.
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public Exception {
 public:
-    explicit EDatabaseError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Exception::Exception;
+    QString message() const { return Message(); }
 };
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit };

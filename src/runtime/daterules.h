@@ -1,10 +1,9 @@
 #pragma once
 
+#include "core/exception.h"
 #include "core/variant.h"
 
 #include <QString>
-
-#include <stdexcept>
 
 // Calendar rules of periodic report jobs: where the first run of a job falls, and how a
 // date condition moves with the run date. Dates are "yyyymmdd" texts, year-months
@@ -14,9 +13,9 @@ namespace qlrp {
 // Thrown by ShiftRunDate and AnchorWeek when a shift or a day count is not an integer.
 // The moving rules come from a saved schedule; a broken one must reach whoever handles
 // the job instead of moving the date somewhere arbitrary.
-class DateRuleError : public std::runtime_error {
+class DateRuleError : public Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
 };
 
 // The first run of a periodic job, never before `start`. The period descriptor is

@@ -1,6 +1,5 @@
 #include "runtime/dateutils.h"
 
-#include "core/edition.h"
 #include "core/oledate.h"
 #include "runtime/textutils.h"
 
@@ -175,8 +174,11 @@ bool IsValidYmd(const QString& ymd) {
     if (ymd.isEmpty()) return true;
     int y = 0, m = 0, d = 0;
     if (!ymdParts(ymd.left(8), y, m, d)) return false;
-    if constexpr (kEarlierEdition) return true;
+#ifdef QLRP_EARLIER_EDITION
+    return true;
+#else
     return ymd >= QLatin1String("17530101") && ymd <= QLatin1String("99991231");
+#endif
 }
 
 QString ShiftYmd(const Variant& date, const QString& unit, qint64 count) {

@@ -10,29 +10,10 @@
 #include <QLocale>
 #include <QStringList>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
-#include <typeinfo>
-
 namespace qlrp {
-
-Exception::Exception(const QString& message) : m_message(message), m_what(message.toUtf8()) {}
 
 EDBEngineError::EDBEngineError(const QString& message, QList<DBError> errors)
     : Exception(message), m_errors(std::move(errors)) {}
-
-QString ExceptionClassName(const std::exception& e) {
-    if (const auto* own = dynamic_cast<const Exception*>(&e)) return own->ClassName();
-    const char* mangled = typeid(e).name();
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    QString name = QString::fromLatin1(status == 0 && demangled ? demangled.get() : mangled);
-    if (name.startsWith(QLatin1String("qlrp::"))) name.remove(0, 6);
-    return name;
-}
 
 namespace {
 

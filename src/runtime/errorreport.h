@@ -1,35 +1,22 @@
 #pragma once
 
-#include <QByteArray>
+#include "core/exception.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
 
-#include <exception>
-
 // Error reports to the alert log, and the scrambling of the server profile's passwords.
 namespace qlrp {
 
-// The product's exception root. Errors that the alert log reports with their own detail
-// (engine error lists, system and I/O error codes) derive from it; ClassName() is what
-// the report names.
-class Exception : public std::exception {
-public:
-    explicit Exception(const QString& message);
-    virtual QString ClassName() const { return QStringLiteral("Exception"); }
-    QString Message() const { return m_message; }
-    const char* what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
-};
+// The general exception class is qlrp::Exception (core/exception.h); the errors below
+// are the ones the alert log reports with their own detail (engine error lists, system
+// and I/O error codes).
 
 // A text that is not a number where one was expected.
 class EConvertError : public Exception {
 public:
     using Exception::Exception;
-    QString ClassName() const override { return QStringLiteral("EConvertError"); }
 };
 
 // A database engine's failure, carrying every error the engine stacked up.
@@ -40,7 +27,6 @@ public:
         QString Message;
     };
     EDBEngineError(const QString& message, QList<DBError> errors);
-    QString ClassName() const override { return QStringLiteral("EDBEngineError"); }
     const QList<DBError>& Errors() const { return m_errors; }
 
 private:
@@ -51,7 +37,6 @@ private:
 class EWin32Error : public Exception {
 public:
     EWin32Error(const QString& message, int errorCode) : Exception(message), m_code(errorCode) {}
-    QString ClassName() const override { return QStringLiteral("EWin32Error"); }
     int ErrorCode() const { return m_code; }
 
 private:
@@ -62,16 +47,11 @@ private:
 class EInOutError : public Exception {
 public:
     EInOutError(const QString& message, int errorCode) : Exception(message), m_code(errorCode) {}
-    QString ClassName() const override { return QStringLiteral("EInOutError"); }
     int ErrorCode() const { return m_code; }
 
 private:
     int m_code;
 };
-
-// The class name a report gives an exception: ClassName() for the product's own, the
-// type name for any other.
-QString ExceptionClassName(const std::exception& e);
 
 // Writes an error report to the alert log: a head line naming `where`, the exception's
 // errors (when one is given) and the programmer's message (when not blank). True when

@@ -5,6 +5,7 @@
 // through properties, and the class registry that form descriptions create components
 // from.
 
+#include "core/exception.h"
 #include "core/method.h"
 #include "core/variant.h"
 #include "vcl/vcltypes.h"
@@ -16,7 +17,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 // The published properties every component has; component classes list them in their
 // class body, so Name and Tag are found by name on every one of them.
@@ -40,9 +40,9 @@ class WinControl;
 // A form description or a component operation that cannot be carried out: an unknown
 // class, a duplicate name, a malformed description. The text names the line when there
 // is one.
-class EComponentError : public std::runtime_error {
+class EComponentError : public Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
 };
 
 // ---- Window messages ----------------------------------------------------------------------

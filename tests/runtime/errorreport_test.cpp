@@ -1,6 +1,8 @@
 #include "runtime/errorreport.h"
 
 #include "core/codepage.h"
+#include "core/wire.h"
+#include "runtime/daterules.h"
 #include "testsupport.h"
 
 #include <QDate>
@@ -175,5 +177,31 @@ TEST_F(AlertLog, PasswordThatIsNotHexadecimalIsReported) {
         EXPECT_TRUE(lines[3].startsWith(QStringLiteral("Message 01: '$"))) << lines[3].toStdString();
         EXPECT_EQ(lines[4], QStringLiteral("ErrorMessage Count: 1"));
         EXPECT_EQ(lines[5], QStringLiteral("Programer Message: 解析 Sa 时发生错误!"));
+    }
+}
+
+// Every error of the product derives from the one root, and a report still names the
+// class that was thrown, with the text it carries (a wire error's text grows as the
+// codec adds where in the value it happened).
+TEST(ExceptionRoot, ReportsNameTheThrownClassAndItsText) {
+    wire::WireError wireError(QStringLiteral("String too long"), QStringLiteral("[2]"), 57);
+    wireError.prependField(QStringLiteral("call.args"));
+    const std::function<void()> throwers[] = {
+        [] { throw VariantError("array too large"); },
+        [] { throw DateRuleError(QStringLiteral("'x' is not a valid integer value").toStdString()); },
+        [&] { throw wireError; },
+    };
+    const char* const names[] = {"VariantError", "DateRuleError", "wire::WireError"};
+    const char* const texts[] = {"array too large", "'x' is not a valid integer value",
+                                 "call.args[2]: String too long (at offset 57)"};
+    for (int i = 0; i < 3; ++i) {
+        try {
+            throwers[i]();
+            ADD_FAILURE() << names[i] << " not thrown";
+        } catch (const Exception& e) {
+            EXPECT_EQ(ExceptionClassName(e), QString::fromLatin1(names[i]));
+            EXPECT_STREQ(e.what(), texts[i]);
+            EXPECT_EQ(e.Message(), QString::fromLatin1(texts[i]));
+        }
     }
 }

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -180,12 +181,44 @@ AppStorage::~AppStorage() {
 
 QSqlDatabase AppStorage::database() const { return QSqlDatabase::database(m_connectionName, false); }
 
-QString AppStorage::sql(QString text) const {
-    const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
-    text.replace(QLatin1String("%BLOB%"), sqlite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
-    text.replace(QLatin1String("%SERIAL%"),
-                 sqlite ? QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT") : QLatin1String("BIGSERIAL PRIMARY KEY"));
-    return text;
+QStringList schemaStatements(const QString& script, StorageConfig::Engine engine) {
+    const bool sqlite = engine == StorageConfig::Engine::SQLite;
+    const QLatin1String mine(sqlite ? "--@sqlite" : "--@postgresql");
+    const QLatin1String other(sqlite ? "--@postgresql" : "--@sqlite");
+    QStringList out;
+    QString current;
+    for (QString line : script.split(QLatin1Char('\n'))) {
+        QString t = line.trimmed();
+        if (t.isEmpty() || t.startsWith(QLatin1String("--"))) continue;
+        if (t.endsWith(other)) continue;
+        if (t.endsWith(mine)) {
+            line = t.chopped(mine.size()).trimmed();
+            t = line;
+        }
+        current += line + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            current = current.trimmed();
+            current.chop(1);
+            out << current;
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty()) out << current.trimmed();
+    for (QString& st : out) {
+        st.replace(QLatin1String("%BLOB%"), sqlite ? QLatin1String("BLOB") : QLatin1String("BYTEA"));
+        st.replace(QLatin1String("%SERIAL%"),
+                   sqlite ? QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT") : QLatin1String("BIGSERIAL PRIMARY KEY"));
+    }
+    return out;
+}
+
+void runSchemaScript(QSqlDatabase db, StorageConfig::Engine engine, const QString& resource, const QString& what) {
+    QFile f(resource);
+    if (!f.open(QIODevice::ReadOnly)) throw StorageError(QStringLiteral("cannot read %1: %2").arg(resource, f.errorString()));
+    for (const QString& statement : schemaStatements(QString::fromUtf8(f.readAll()), engine)) {
+        QSqlQuery q(db);
+        if (!q.exec(statement)) fail(q, what);
+    }
 }
 
 void AppStorage::createSchema() {
@@ -193,7 +226,7 @@ void AppStorage::createSchema() {
     const bool sqlite = m_config.engine == StorageConfig::Engine::SQLite;
     auto run = [&](const QString& statement) {
         QSqlQuery q(db);
-        if (!q.exec(sql(statement))) fail(q, QStringLiteral("preparing the tables"));
+        if (!q.exec(statement)) fail(q, QStringLiteral("preparing the tables"));
     };
     if (sqlite) {
         // WAL lets readers go on while a job is written; FULL makes every commit reach
@@ -217,49 +250,8 @@ void AppStorage::createSchema() {
             run(QStringLiteral("SET search_path TO ") + m_config.schema);
         }
     }
-    run(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS GENES ("
-        " NCONDITION VARCHAR(200) NOT NULL, CREATOR VARCHAR(60) NOT NULL, PROGRAMME VARCHAR(60) NOT NULL,"
-        " SCONDITION TEXT NOT NULL DEFAULT '', VCONDITION TEXT NOT NULL DEFAULT '',"
-        " CREATE_DATE VARCHAR(8) NOT NULL DEFAULT '',"
-        " PRIMARY KEY (NCONDITION, CREATOR, PROGRAMME))"));
-    // The job key is the sequence number as eight digits (more once the numbers grow
-    // past them), and the job number that key's first eight characters and "0001":
-    // both follow from JOB_SEQ, so the database computes them and no second writer can
-    // make them disagree. Numbers come from an AUTOINCREMENT key on SQLite and from a
-    // sequence on PostgreSQL: neither ever hands one out twice, whichever server asks.
-    if (!sqlite) run(QStringLiteral("CREATE SEQUENCE IF NOT EXISTS QLRP_JOB_SEQ"));
-    run(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS QLRP_JOB ("
-            " JOB_SEQ %JOBSEQ%, JOB_KEY VARCHAR(20) %JOBKEY%, JOB_NO VARCHAR(24) %JOBNO%,"
-            " PROGRAM VARCHAR(60) NOT NULL DEFAULT '', USER_ID VARCHAR(60) NOT NULL DEFAULT '',"
-            " COMPANY_ID VARCHAR(60) NOT NULL DEFAULT '', DB_NAME VARCHAR(60) NOT NULL DEFAULT '',"
-            " REQUEST %BLOB% NOT NULL, KIND VARCHAR(10) NOT NULL DEFAULT '', GEN_MODE INTEGER NOT NULL DEFAULT 0,"
-            " RUN_AT DOUBLE PRECISION NOT NULL DEFAULT 0, PERIODIC CHAR(1) NOT NULL DEFAULT 'N',"
-            " SCHEDULE %BLOB%, DYN_DATES %BLOB%, STATUS VARCHAR(20) NOT NULL, MESSAGES TEXT NOT NULL DEFAULT '',"
-            " COMPUTER_NAME VARCHAR(64) NOT NULL DEFAULT '', SOURCE VARCHAR(10) NOT NULL DEFAULT '',"
-            " CREATED_AT VARCHAR(23) NOT NULL, UPDATED_AT VARCHAR(23) NOT NULL)")
-            .replace(QLatin1String("%JOBSEQ%"),
-                     sqlite ? QLatin1String("INTEGER PRIMARY KEY AUTOINCREMENT")
-                            : QLatin1String("BIGINT NOT NULL PRIMARY KEY DEFAULT nextval('QLRP_JOB_SEQ')"))
-            .replace(QLatin1String("%JOBKEY%"),
-                     sqlite ? QLatin1String("GENERATED ALWAYS AS (printf('%08d', JOB_SEQ)) VIRTUAL")
-                            : QLatin1String("GENERATED ALWAYS AS (lpad(JOB_SEQ::text, greatest(8, length(JOB_SEQ::text)), '0')) STORED"))
-            .replace(QLatin1String("%JOBNO%"),
-                     sqlite ? QLatin1String("GENERATED ALWAYS AS (substr(printf('%08d', JOB_SEQ), 1, 8) || '0001') VIRTUAL")
-                            : QLatin1String("GENERATED ALWAYS AS (left(lpad(JOB_SEQ::text, greatest(8, length(JOB_SEQ::text)), '0'), 8) || '0001') STORED")));
-    run(QStringLiteral("CREATE INDEX IF NOT EXISTS QLRP_JOB_STATUS_IDX ON QLRP_JOB (STATUS, RUN_AT)"));
-    run(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS QLRP_JOB_HISTORY ("
-        " ID %SERIAL%, JOB_KEY VARCHAR(20) NOT NULL, STATUS VARCHAR(20) NOT NULL,"
-        " MESSAGE TEXT NOT NULL DEFAULT '', AT VARCHAR(23) NOT NULL)"));
-    run(QStringLiteral("CREATE INDEX IF NOT EXISTS QLRP_JOB_HISTORY_KEY ON QLRP_JOB_HISTORY (JOB_KEY)"));
-    run(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS QLRP_RIGHTS ("
-        " DB_NAME VARCHAR(60) NOT NULL, USER_ID VARCHAR(60) NOT NULL, PROGRAM VARCHAR(60) NOT NULL,"
-        " TOKENS VARCHAR(200) NOT NULL DEFAULT '', ITEM2 TEXT NOT NULL DEFAULT '', ITEM3 TEXT NOT NULL DEFAULT '',"
-        " ITEM4 TEXT NOT NULL DEFAULT '', ITEM5 %BLOB%,"
-        " PRIMARY KEY (DB_NAME, USER_ID, PROGRAM))"));
+    runSchemaScript(db, m_config.engine, QStringLiteral(":/qlrp/appserver/schema.sql"),
+                    QStringLiteral("preparing the tables"));
     t.commit();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exception.h"
 #include "core/variant.h"
 #include "runtime/storageconfig.h"
 
@@ -11,9 +12,9 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
-// The application server's tables, the same on SQLite and PostgreSQL:
+// The application server's tables, the same on SQLite and PostgreSQL (defined in
+// data/appserver/schema.sql, compiled in):
 //   GENES              the ERP's condition schemes (the host's validator reads it too)
 //   QLRP_JOB           one row per job request, the whole request kept as an encoded Variant
 //   QLRP_JOB_HISTORY   every status a job went through
@@ -25,14 +26,20 @@
 // be used only by the thread that made it (a Qt SQL rule).
 namespace qlrp::appserver {
 
-class StorageError : public std::runtime_error {
+class StorageError : public Exception {
 public:
-    explicit StorageError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    explicit StorageError(const QString& text) : Exception(text) {}
+    QString text() const { return Message(); }
 };
+
+// The statements of a schema script for one engine: comment lines dropped, lines marked
+// "--@sqlite" or "--@postgresql" kept for that engine only, %BLOB% and %SERIAL% replaced
+// by the engine's types, split at a ";" that ends a line (the ";" dropped).
+QStringList schemaStatements(const QString& script, StorageConfig::Engine engine);
+// Runs the schema script compiled into the program as the resource `resource` (":/...")
+// on `db`, statement by statement, inside whatever transaction the caller holds. Throws
+// StorageError "<what>: <the engine's error>".
+void runSchemaScript(QSqlDatabase db, StorageConfig::Engine engine, const QString& resource, const QString& what);
 
 struct SchemeRecord {
     QString name;        // NCONDITION
@@ -132,7 +139,6 @@ public:
 
 private:
     void createSchema();
-    QString sql(QString text) const;
 
     StorageConfig m_config;
     QString m_connectionName;

@@ -53,25 +53,6 @@ QList<QStringList> readTable(const QString& path, int columns) {
     return rows;
 }
 
-// The statements of a SQL file: comments dropped, split at ";" that ends a line.
-QStringList statementsOf(const QString& text) {
-    QStringList out;
-    QString current;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (t.isEmpty() || t.startsWith(QLatin1String("--"))) continue;
-        current += line + QLatin1Char('\n');
-        if (t.endsWith(QLatin1Char(';'))) {
-            current = current.trimmed();
-            current.chop(1);
-            out << current;
-            current.clear();
-        }
-    }
-    if (!current.trimmed().isEmpty()) out << current.trimmed();
-    return out;
-}
-
 Variant fromQVariant(const QVariant& v) {
     if (v.isNull()) return Variant::null();
     switch (v.typeId()) {
@@ -153,7 +134,7 @@ QString ErpDatabase::defaultDataDir() {
     const QString env = qEnvironmentVariable("QLRP_ERP_DATA");
     if (!env.isEmpty()) return env;
     const QString installed = QDir(platform::hostProgramDir()).filePath(QStringLiteral("../share/qlrp/erp"));
-    if (QFileInfo::exists(installed + QStringLiteral("/schema.sql"))) return QDir::cleanPath(installed);
+    if (QFileInfo::exists(installed + QStringLiteral("/catalogue.tsv"))) return QDir::cleanPath(installed);
 #ifdef QLRP_ERP_SOURCE_DATA_DIR
     return QStringLiteral(QLRP_ERP_SOURCE_DATA_DIR);
 #else
@@ -200,14 +181,18 @@ void ErpDatabase::prepare(const QString& dataDir) {
         if (q.exec(QStringLiteral("SELECT META_VALUE FROM ERP_META WHERE META_KEY = 'demo_version'")) && q.next())
             return;
     }
-    const QStringList schema = statementsOf(readText(QDir(dataDir).filePath(QStringLiteral("schema.sql"))));
     const auto catalogue = readTable(QDir(dataDir).filePath(QStringLiteral("catalogue.tsv")), 6);
     const auto messages = readTable(QDir(dataDir).filePath(QStringLiteral("messages.tsv")), 5);
 
     exec(db, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), QStringLiteral("begin"));
     try {
         if (!sqlite) exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(4404282)"), QStringLiteral("lock"));
-        for (const QString& st : schema) exec(db, st, QStringLiteral("creating the ERP tables"));
+        try {
+            appserver::runSchemaScript(db, m_config.engine, QStringLiteral(":/qlrp/erp/schema.sql"),
+                                       QStringLiteral("creating the ERP tables"));
+        } catch (const appserver::StorageError& e) {
+            throw ErpError(e.text());
+        }
         // Whoever got the lock second finds the work done.
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("SELECT COUNT(*) FROM ERP_META WHERE META_KEY = 'demo_version'"))) fail(check, QStringLiteral("meta"));

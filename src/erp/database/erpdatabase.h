@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/exception.h"
 #include "core/variant.h"
 #include "runtime/storageconfig.h"
 
@@ -10,7 +11,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 // The ERP's own database: programs, report defaults, footers and sign-offs, master data,
 // users, system settings, company information, the host's messages and the bad-debt
@@ -18,23 +18,21 @@
 // SQLite file, or one PostgreSQL database), opened by the application server's storage
 // so there is one place that knows how to reach either engine.
 //
-// On first open the tables are made from data/erp/schema.sql, the catalogue and the
-// messages are loaded from their files, and the demo company is generated. All of it
-// runs in one transaction and only when the database does not hold it yet, so a client
-// and a server starting together on one file do it once.
+// On first open the tables are made from data/erp/schema.sql (compiled in, and run by
+// the application server's schema routine), the catalogue and the messages are loaded
+// from their files, and the demo company is generated. All of it runs in one
+// transaction and only when the database does not hold it yet, so a client and a
+// server starting together on one file do it once.
 namespace qlrp::appserver {
 class AppStorage;
 }
 
 namespace qlrp::erp {
 
-class ErpError : public std::runtime_error {
+class ErpError : public Exception {
 public:
-    explicit ErpError(const QString& text) : std::runtime_error(text.toStdString()), m_text(text) {}
-    QString text() const { return m_text; }
-
-private:
-    QString m_text;
+    explicit ErpError(const QString& text) : Exception(text) {}
+    QString text() const { return Message(); }
 };
 
 // What a query answers: column names and rows of values (NULL as Variant::null()).
@@ -68,7 +66,7 @@ QString refuseUnlessSingleSelect(const QString& sql);
 class ErpDatabase {
 public:
     // Opens the storage and makes sure the ERP tables and the demo company are there.
-    // `dataDir` holds schema.sql, catalogue.tsv and messages.tsv. Throws ErpError.
+    // `dataDir` holds catalogue.tsv and messages.tsv. Throws ErpError.
     explicit ErpDatabase(const appserver::StorageConfig& config, const QString& dataDir = defaultDataDir());
     ~ErpDatabase();
     ErpDatabase(const ErpDatabase&) = delete;

@@ -1,7 +1,5 @@
 #include "plugin/framework/basegene.h"
 
-#include "core/edition.h"
-#include "dataaccess/clientdataset.h"
 #include "dataaccess/socketconnection.h"
 #include "libs/velbry/velbry.h"
 #include "plugin/controls/dblabel.h"
@@ -12,6 +10,7 @@
 #include "plugin/controls/selectpnl.h"
 #include "plugin/language/codeconverter.h"
 #include "runtime/drovaneini.h"
+#include "runtime/separators.h"
 #include "vcl/propbyname.h"
 #include "vcl/buttons.h"
 #include "vcl/comctrls.h"
@@ -73,9 +72,7 @@ void addGlyph(TImageList* list, int id, int size) {
 
 }  // namespace
 
-TfrmBaseGene::TfrmBaseGene(QObject* owner) : TQMForm(owner), m_mainMidas(std::make_unique<TSocketConnection>()) {
-    // The connection decides between a socket and the in-process server itself.
-    m_mainMidas->InProcessWhenLocal = false;
+TfrmBaseGene::TfrmBaseGene(QObject* owner) : TQMForm(owner), m_session(std::make_unique<framework::ServerSession>()) {
     PublishMethod(QStringLiteral("FormDestroy"), &TfrmBaseGene::FormDestroy);
     PublishMethod(QStringLiteral("FormClose"), &TfrmBaseGene::FormClose);
     PublishMethod(QStringLiteral("FormKeyDown"), &TfrmBaseGene::FormKeyDown);
@@ -146,7 +143,9 @@ void TfrmBaseGene::FormCreate(QObject* Sender) {
     FLastFocused = this;
     FInPageChange = false;
     FShowDoneMessage = true;
-    if constexpr (kCurrentEdition) HookDatasetTexts();
+#ifndef QLRP_EARLIER_EDITION
+    HookDatasetTexts();
+#endif
     FillImageLists();
     FDynamicDates = std::make_unique<QStringList>();
     for (int i = 0; i < ComponentCount(); ++i) {
@@ -191,7 +190,7 @@ void TfrmBaseGene::FormDestroy(QObject*) {
     FCounter = Variant();
     // The in-process server belongs to this dialog only through the connection; a
     // socket is closed so the server frees its session at once.
-    if (!FLocalServer && m_mainMidas) m_mainMidas->Close();
+    if (!FLocalServer) MainMidas()->Close();
     FAppServer = Variant();
     FHostObject = Variant();
     FDynamicDates.reset();
@@ -348,11 +347,11 @@ bool TfrmBaseGene::InitializeFromHost(const Variant& Params) {
         // only come back as a connection error and turn a closing dialog into a failed
         // start for the host, which is told 0 for a missing parameter.
         if (closing) return true;
-        m_mainMidas->Close();
-        bool ok = ConfigureConnection(m_mainMidas.get());
+        MainMidas()->Close();
+        bool ok = ConfigureConnection(MainMidas());
         if (ok) {
-            PrepareConnection(m_mainMidas.get());
-            if (!m_mainMidas->ServerName.isEmpty()) ok = ConnectServer();
+            PrepareConnection(MainMidas());
+            if (!MainMidas()->ServerName.isEmpty()) ok = ConnectServer();
         }
         if (!ok) {
             ShowMessageCode(QStringLiteral("E;000006"));
@@ -395,16 +394,8 @@ void TfrmBaseGene::PrepareConnection(TSocketConnection*) {}
 bool TfrmBaseGene::ConnectServer() {
     try {
         FAppServer = Variant();
-        if (m_mainMidas->Connected()) m_mainMidas->Close();
-        FLocalServer = m_mainMidas->Address == QLatin1String("127.0.0.1");
-        if (FLocalServer) {
-            DispatchPtr server = CreateInProcessObject(m_mainMidas->ServerName);
-            m_mainMidas->SetAppServer(server);
-            FAppServer = Variant(server);
-        } else {
-            m_mainMidas->Open();
-            if (m_mainMidas->Connected()) FAppServer = Variant(m_mainMidas->AppServer());
-        }
+        FLocalServer = m_session->IsLocal();
+        FAppServer = m_session->Open();
         return true;
     } catch (const std::exception& e) {
         AddPlainError(QString::fromUtf8(e.what()));
@@ -818,19 +809,19 @@ void TfrmBaseGene::EncodeRangeValue(const QString& BeginText, const QString& End
     QString b = DateTextToYmd(BeginText);
     QString e = DateTextToYmd(EndText);
     if (!b.isEmpty() && !e.isEmpty() && b.compare(e, Qt::CaseInsensitive) > 0) std::swap(b, e);
-    Values.at(Index) = Variant::arrayOf({QString(QChar(4)), b, e});
+    Values.at(Index) = Variant::arrayOf({QString(kRangeMark), b, e});
 }
 
 void TfrmBaseGene::EncodePanelValue(TSelectPanel* Panel, Variant& Values, int Index) {
     if (!Panel) return;
     Variant value;
     if (Panel->IsRangeMode()) {
-        value = Variant::arrayOf({QString(QChar(4)), Panel->BeginEdit()->GetText(), Panel->EndEdit()->GetText()});
+        value = Variant::arrayOf({QString(kRangeMark), Panel->BeginEdit()->GetText(), Panel->EndEdit()->GetText()});
     } else {
         auto* items = qobject_cast<TListItems*>(Panel->ListView()->GetItems());
         const int n = items ? items->Count() : 0;
         value = Variant::array(0, n);
-        value[0] = QString(QChar(5));
+        value[0] = QString(kListMark);
         for (int i = 0; i < n; ++i) {
             TListItem* it = items->Item(i);
             QList<Variant> row{it->GetCaption()};

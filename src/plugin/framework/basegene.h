@@ -8,6 +8,8 @@
 
 #include "core/variant.h"
 #include "plugin/framework/qmform.h"
+#include "plugin/framework/schemetext.h"
+#include "plugin/framework/serversession.h"
 #include "vcl/classes.h"
 
 #include <QPointer>
@@ -76,12 +78,9 @@ public:
     virtual void BeforeRestoreValue(QObject* Control, const QString& Value);
     virtual void AfterRestoreValue(QObject* Control, const QString& Value);
 
-    // ---- Condition schemes: the value text of a field list, and the scheme list.
-    struct FieldEntry {
-        QString Component;
-        QString Property;
-        bool Valid = false;
-    };
+    // ---- Condition schemes: the value text of a field list (its format is
+    // schemetext.h's), and the scheme list.
+    using FieldEntry = qlrp::framework::schemetext::FieldEntry;
     static FieldEntry ParseFieldEntry(const QString& Entry);
     static QString ListText(TSelectPanel* Panel);
     static bool RestoreList(TSelectPanel* Panel, const QString& Value, int PartNumber);
@@ -191,7 +190,7 @@ public:
     bool GetWantLog() const { return FWantLog; }
     void SetWantLog(bool v) { FWantLog = v; }
     bool CancelFocused() const;
-    qlrp::TSocketConnection* MainMidas() const { return m_mainMidas.get(); }
+    qlrp::TSocketConnection* MainMidas() const { return m_session->Connection(); }
     // The schemes of this user and program, read through the provider "pvdConSave".
     qlrp::TClientDataSet* ClientDataSet1();
 
@@ -286,6 +285,5 @@ protected:
                               const QString& event) const;
 
 private:
-    std::unique_ptr<qlrp::TSocketConnection> m_mainMidas;
-    std::unique_ptr<qlrp::TClientDataSet> m_clientDataSet1;
+    std::unique_ptr<qlrp::framework::ServerSession> m_session;
 };

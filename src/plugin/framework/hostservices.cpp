@@ -6,7 +6,6 @@
 #include "plugin/framework/basegene.h"
 
 #include "core/automation.h"
-#include "core/edition.h"
 #include "dataaccess/socketconnection.h"
 #include "plugin/controls/selectpnl.h"
 #include "plugin/language/codeconverter.h"
@@ -101,14 +100,16 @@ QString TfrmBaseGene::SysInfoValue(const QString& Name) {
         }
     }
     if (result.isEmpty()) {
+#ifndef QLRP_EARLIER_EDITION
+        // The earlier edition leaves the commodity category names empty.
         static const char* const kChinese[] = {"商品分类方式一", "商品分类方式二", "商品分类方式三", "商品分类方式四"};
         static const char* const kEnglish[] = {"Inv.Cate.1", "Inv.Cate.2", "Inv.Cate.3", "Inv.Cate.4"};
         const QString upper = Name.toUpper();
         for (int i = 0; i < 4; ++i) {
             if (upper != QStringLiteral("SYS%1").arg(7 + i, 3, 10, QLatin1Char('0'))) continue;
-            if constexpr (kEarlierEdition) return result;
             return GetUICodePage() == QLatin1String("437") ? QString::fromLatin1(kEnglish[i]) : QString::fromUtf8(kChinese[i]);
         }
+#endif
         return result;
     }
     return FConverted ? FromDB(result).toString() : result;
@@ -158,8 +159,9 @@ bool TfrmBaseGene::HostQuery(const QString& Table, const QString& Key, bool Quer
 
 bool TfrmBaseGene::ValidateValue(const QString& Table, const QString& Key, const QString& Kind, int Index, Variant& Result,
                                  const Variant& Args) {
-    if constexpr (kCurrentEdition)
-        if (CancelFocused()) return true;
+#ifndef QLRP_EARLIER_EDITION
+    if (CancelFocused()) return true;
+#endif
     if (Args.isEmptyOrNull()) {
         Result = Variant();
         return true;
@@ -189,7 +191,11 @@ bool TfrmBaseGene::ValidateValue(const QString& Table, const QString& Key, const
 
 Variant TfrmBaseGene::LookupRequest(const QString& Table, const QString& Key, const Variant& Args, bool Multi,
                                     const QString& Caption) {
-    Variant r = Variant::array(0, kEarlierEdition ? 16 : 18);
+#ifdef QLRP_EARLIER_EDITION
+    Variant r = Variant::array(0, 16);
+#else
+    Variant r = Variant::array(0, 18);
+#endif
     r[0] = Table;
     r[1] = Key;
     r[2] = ToDB(Args);
@@ -207,10 +213,10 @@ Variant TfrmBaseGene::LookupRequest(const QString& Table, const QString& Key, co
     r[14] = FBaseLimited;
     r[15] = FPowerFlag8;
     r[16] = FPowerFlag7;
-    if constexpr (kCurrentEdition) {
-        r[17] = FHostObject;
-        r[18] = FUserID;
-    }
+#ifndef QLRP_EARLIER_EDITION
+    r[17] = FHostObject;
+    r[18] = FUserID;
+#endif
     return r;
 }
 

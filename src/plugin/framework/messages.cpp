@@ -4,7 +4,6 @@
 #include "plugin/framework/basegene.h"
 
 #include "core/automation.h"
-#include "core/edition.h"
 #include "plugin/language/codeconverter.h"
 #include "vcl/dialogs.h"
 #include "vcl/stdctrls.h"
@@ -73,8 +72,9 @@ QString TfrmBaseGene::GetMessageText(const QString& Type, const QString& Id) {
 }
 
 void TfrmBaseGene::ShowMessageCode(const QString& Code) {
-    if constexpr (kCurrentEdition)
-        if (CancelFocused()) return;
+#ifndef QLRP_EARLIER_EDITION
+    if (CancelFocused()) return;
+#endif
     if (Code.isEmpty()) {
         FMessageCodes.clear();
         FMessageTexts.clear();
@@ -113,8 +113,9 @@ void TfrmBaseGene::ShowMessageCode(const QString& Code) {
 }
 
 void TfrmBaseGene::AddPlainError(const QString& Text) {
-    if constexpr (kCurrentEdition)
-        if (CancelFocused()) return;
+#ifndef QLRP_EARLIER_EDITION
+    if (CancelFocused()) return;
+#endif
     const QString text = Text.trimmed();
     if (text.isEmpty()) {
         FMessageCodes.clear();

@@ -6,7 +6,6 @@
 #include "plugin/language/codeconverter.h"
 #include "plugin/language/languagecontroller.h"
 #include "vcl/propbyname.h"
-#include "core/edition.h"
 #include "vcl/buttons.h"
 #include "vcl/dialogs.h"
 #include "vcl/formreader.h"
@@ -89,7 +88,9 @@ void TQMForm::FormCreate(QObject*) {
             SetPropValueByName(c, QStringLiteral("Font.Name"), QStringLiteral("Tahoma"));
         }
     }
-    if constexpr (kCurrentEdition) framework::PrepareButtonGlyphs(this);
+#ifndef QLRP_EARLIER_EDITION
+    framework::PrepareButtonGlyphs(this);
+#endif
 }
 
 void TQMForm::FormShow(QObject*) {

@@ -1,17 +1,16 @@
 // The scheme list beside the option pages: saving the current conditions under a name,
 // opening, renaming and deleting schemes, and capturing and restoring condition values.
 //
-// A scheme is two texts: the field list ("sp01.style;ed05.text;...") and the value text,
-// one value per entry, each followed by CR LF. Both are stored data on the application
-// server, written by earlier versions of the dialog too, so the format does not change.
+// A scheme is two texts, the field list and the value text (schemetext.h has their
+// format); this side knows which control gives or takes each value.
 
 #include "plugin/framework/basegene.h"
 
-#include "core/edition.h"
+#include "core/exception.h"
 #include "dataaccess/clientdataset.h"
 #include "dataaccess/socketconnection.h"
 #include "plugin/controls/selectpnl.h"
-#include "runtime/daterules.h"
+#include "plugin/framework/schemetext.h"
 #include "runtime/dateutils.h"
 #include "vcl/propbyname.h"
 #include "runtime/textutils.h"
@@ -27,23 +26,20 @@
 #include <QLocale>
 
 #include <cmath>
-#include <stdexcept>
 
 using namespace qlrp;
 using namespace qlrp::vcl;
 
 namespace {
 
-const QString kPartSep(QChar(3));    // the parts of a selection panel's value
-const QString kItemSep(QChar(4));    // the rows of a panel's list, each followed by it
-const QString kColumnSep(QChar(1));  // the columns of one row
-const QString kLineEnd = QStringLiteral("\r\n");
+namespace text = qlrp::framework::schemetext;
+
 const QString kSection = QStringLiteral("TfrmBaseGene");
 
 // A failure that ends a restore or a save; its text is what the user or the log sees.
-class SchemeError : public std::runtime_error {
+class SchemeError : public Exception {
 public:
-    explicit SchemeError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    explicit SchemeError(const QString& text) : Exception(text) {}
 };
 
 qint64 numberOf(const QString& value) {
@@ -64,20 +60,6 @@ QString styleName(const TSelectPanel* panel) { return GetPropValueByName(panel, 
 
 QString choiceName(const TSelectPanel* panel) { return GetPropValueByName(panel, QStringLiteral("UserChoice")).toString(); }
 
-// The date a dynamic date entry gives one control: the text as "yyyymmdd", moved by the
-// entry's rule (fields first..first+4: flag, shift, unit, anchor, days) when it has one.
-QString movedDate(const QString& ymd, const QString& entry, int first) {
-    auto field = [&](int n) { return GetDelimitedField(entry, kPartSep, n); };
-    if (ymd.trimmed().isEmpty() || field(first) != QLatin1String("Y")) return ymd;
-    const QString shift = field(first + 1), unit = field(first + 2), anchor = field(first + 3), days = field(first + 4);
-    if (shift == QLatin1String("0") && anchor == QLatin1String("0") && days == QLatin1String("0")) return ymd;
-    return ShiftRunDate(ymd, shift, unit, anchor, days);
-}
-
-// Texts that would end a value early: a line break inside a value is kept as a bare
-// line feed, so every entry still has exactly one line.
-QString oneLine(QString value) { return value.replace(kLineEnd, QStringLiteral("\n")); }
-
 // A spin edit's text is the editor's own, which the spin box does not publish as
 // writable; it is typed into the editor instead.
 void setText(QObject* c, const QString& property, const QString& value) {
@@ -96,29 +78,20 @@ QString shortDate(const Variant& ymd) {
 
 // ---- Field entries and list texts ------------------------------------------------------------
 
-TfrmBaseGene::FieldEntry TfrmBaseGene::ParseFieldEntry(const QString& Entry) {
-    FieldEntry e;
-    const QString t = Entry.trimmed();
-    const int dot = int(t.indexOf(QLatin1Char('.')));
-    if (dot < 0) return e;
-    e.Component = t.left(dot).trimmed();
-    e.Property = t.mid(dot + 1).trimmed();
-    e.Valid = !e.Component.isEmpty() && !e.Property.isEmpty();
-    return e;
-}
+TfrmBaseGene::FieldEntry TfrmBaseGene::ParseFieldEntry(const QString& Entry) { return text::ParseFieldEntry(Entry); }
 
 QString TfrmBaseGene::ListText(TSelectPanel* Panel) {
     if (!Panel) return {};
     TListItems* items = Panel->ListView()->Items();
-    QString out;
+    QList<QStringList> rows;
     for (int i = 0; i < items->Count(); ++i) {
         TListItem* it = items->Item(i);
-        out += it->GetCaption();
+        QStringList row{it->GetCaption()};
         if (TStrings* sub = it->SubItems())
-            for (int k = 0; k < sub->Count(); ++k) out += kColumnSep + sub->Strings(k);
-        out += kItemSep;
+            for (int k = 0; k < sub->Count(); ++k) row << sub->Strings(k);
+        rows << row;
     }
-    return out;
+    return text::ListText(rows);
 }
 
 bool TfrmBaseGene::RestoreList(TSelectPanel* Panel, const QString& Value, int PartNumber) {
@@ -126,16 +99,7 @@ bool TfrmBaseGene::RestoreList(TSelectPanel* Panel, const QString& Value, int Pa
     try {
         TOrbListView* list = Panel->ListView();
         list->Items()->Clear();
-        const QString l = GetDelimitedField(Value, kPartSep, PartNumber);
-        if (l.isEmpty()) return true;
-        const int n = CountFields(l, kItemSep);
-        for (int k = 1; k <= n; ++k) {
-            const QString item = GetDelimitedField(l, kItemSep, k);
-            const int m = CountFields(item, kColumnSep);
-            // The earlier generation hands the empty part after the last separator to
-            // the list too; the list takes no row without texts.
-            if (m > 0 || !kCurrentEdition) list->AddListItem(m > 0 ? item.split(kColumnSep) : QStringList());
-        }
+        for (const QStringList& row : text::ListRows(text::Part(Value, PartNumber))) list->AddListItem(row);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -147,33 +111,27 @@ bool TfrmBaseGene::RestoreList(TSelectPanel* Panel, const QString& Value, int Pa
 QString TfrmBaseGene::CaptureDateValue(QObject* Control) {
     if (!Control) return {};
     const QString name = AsComponent(Control) ? AsComponent(Control)->GetName() : Control->objectName();
-    QString entry;
-    if (FDynamicDates)
-        for (const QString& e : *FDynamicDates)
-            if (GetDelimitedField(e, kPartSep, 2) == name) {
-                entry = e;
-                break;
-            }
+    const QString entry = FDynamicDates ? text::DynamicDateEntry(*FDynamicDates, name) : QString();
     // Without a rule for the control (the save did not go through the dialog that sets
     // the rules) its dates are kept as they stand, rather than dropped.
     if (auto* panel = qobject_cast<TSelectPanel*>(Control)) {
         QString b = DateTextToYmd(panel->BeginEdit()->GetText());
         QString e = DateTextToYmd(panel->EndEdit()->GetText());
         if (!entry.isEmpty()) {
-            b = movedDate(b, entry, 3);
-            e = movedDate(e, entry, 8);
+            b = text::MovedDate(b, entry, 3);
+            e = text::MovedDate(e, entry, 8);
         }
-        return b + kPartSep + e;
+        return text::JoinParts({b, e});
     }
     const QString d = DateTextToYmd(GetStrPropByName(Control, QStringLiteral("Text")));
-    return entry.isEmpty() ? d : movedDate(d, entry, 3);
+    return entry.isEmpty() ? d : text::MovedDate(d, entry, 3);
 }
 
 QString TfrmBaseGene::CaptureConditionValues(const QString& Fields) {
     QString out;
     QString rest = Fields;
     while (!rest.isEmpty()) {
-        const FieldEntry entry = ParseFieldEntry(CutToken(rest, QStringLiteral(";")));
+        const FieldEntry entry = ParseFieldEntry(text::TakeFieldEntry(rest));
         QObject* c = entry.Valid ? FindComponent(entry.Component) : nullptr;
         QString value;
         if (auto* panel = qobject_cast<TSelectPanel*>(c)) {
@@ -181,14 +139,15 @@ QString TfrmBaseGene::CaptureConditionValues(const QString& Fields) {
             // entry names: restoring reads the style from there.
             const bool dates = NameInList(entry.Component, FDateFields);
             const QString range = dates ? CaptureDateValue(panel)
-                                        : panel->BeginEdit()->GetText() + kPartSep + panel->EndEdit()->GetText();
+                                        : text::JoinParts({panel->BeginEdit()->GetText(), panel->EndEdit()->GetText()});
             switch (panel->GetStyle()) {
-            case controls::sp_Range: value = styleName(panel) + kPartSep + range; break;
-            case controls::sp_Discrete: value = styleName(panel) + kPartSep + ListText(panel); break;
+            case controls::sp_Range: value = text::JoinParts({styleName(panel), range}); break;
+            case controls::sp_Discrete: value = text::JoinParts({styleName(panel), ListText(panel)}); break;
             case controls::sp_UserChoice:
-                value = styleName(panel) + kPartSep + choiceName(panel) + kPartSep +
-                        (panel->GetUserChoice() ? panel->BeginEdit()->GetText() + kPartSep + panel->EndEdit()->GetText()
-                                                : ListText(panel));
+                value = text::JoinParts({styleName(panel), choiceName(panel),
+                                         panel->GetUserChoice() ? text::JoinParts({panel->BeginEdit()->GetText(),
+                                                                                   panel->EndEdit()->GetText()})
+                                                                : ListText(panel)});
                 break;
             }
         } else if (c) {
@@ -210,7 +169,7 @@ QString TfrmBaseGene::CaptureConditionValues(const QString& Fields) {
             default: break;  // lists, objects and events have no value text
             }
         }
-        out += oneLine(value) + kLineEnd;
+        out += text::ValueLine(value);
     }
     return out;
 }
@@ -222,15 +181,15 @@ bool TfrmBaseGene::RestoreConditionValues(const QString& Fields, const QString& 
     QString values = Values;
     try {
         while (!rest.isEmpty()) {
-            const FieldEntry entry = ParseFieldEntry(CutToken(rest, QStringLiteral(";")));
-            const QString v = values.isEmpty() ? QString() : CutToken(values, kLineEnd);
+            const FieldEntry entry = ParseFieldEntry(text::TakeFieldEntry(rest));
+            const QString v = text::TakeValue(values);
             QObject* c = entry.Valid ? FindComponent(entry.Component) : nullptr;
             if (!c) continue;
             BeforeRestoreValue(c, v);
             if (auto* panel = qobject_cast<TSelectPanel*>(c)) {
-                const QString s = GetDelimitedField(v, kPartSep, 1);
+                const QString s = text::Part(v, 1);
                 if (s == QLatin1String("sp_Range")) {
-                    QString b = GetDelimitedField(v, kPartSep, 2), e = GetDelimitedField(v, kPartSep, 3);
+                    QString b = text::Part(v, 2), e = text::Part(v, 3);
                     if (NameInList(entry.Component, FDateFields)) {
                         panel->SetEditMask(DateEditMask());
                         b = YmdToDateText(b);
@@ -241,15 +200,15 @@ bool TfrmBaseGene::RestoreConditionValues(const QString& Fields, const QString& 
                 } else if (s == QLatin1String("sp_Discrete")) {
                     if (!RestoreList(panel, v, 2)) throw SchemeError(QStringLiteral("parse spSaveValue error"));
                 } else if (s == QLatin1String("sp_UserChoice")) {
-                    const QString choice = GetDelimitedField(v, kPartSep, 2);
+                    const QString choice = text::Part(v, 2);
                     if (!SetPropValueByName(panel, QStringLiteral("UserChoice"), choice) &&
                         panel->GetStyle() == controls::sp_UserChoice)
                         throw SchemeError(QStringLiteral("'%1' is not a choice of %2").arg(choice, entry.Component));
                     if (choice.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) != 0) {
                         RestoreList(panel, v, 3);
                     } else {
-                        panel->BeginEdit()->SetText(GetDelimitedField(v, kPartSep, 3));
-                        panel->EndEdit()->SetText(GetDelimitedField(v, kPartSep, 4));
+                        panel->BeginEdit()->SetText(text::Part(v, 3));
+                        panel->EndEdit()->SetText(text::Part(v, 4));
                     }
                 }
                 continue;
@@ -298,16 +257,7 @@ bool TfrmBaseGene::AfterSchemeOpened() { return true; }
 
 // ---- The scheme list -------------------------------------------------------------------------------
 
-TClientDataSet* TfrmBaseGene::ClientDataSet1() {
-    if (!m_clientDataSet1) {
-        m_clientDataSet1 = std::make_unique<TClientDataSet>();
-        m_clientDataSet1->ProviderName = QStringLiteral("pvdConSave");
-        m_clientDataSet1->RemoteServer = MainMidas();
-        m_clientDataSet1->AddIndex(QStringLiteral("Index1"), QStringLiteral("NCONDITION;CREATOR;PROGRAMME"));
-        m_clientDataSet1->SetIndexName(QStringLiteral("Index1"));
-    }
-    return m_clientDataSet1.get();
-}
+TClientDataSet* TfrmBaseGene::ClientDataSet1() { return m_session->SchemeDataSet(); }
 
 void TfrmBaseGene::SetupSchemeColumns() {
     TListView* lv = lstCondition();

@@ -26,12 +26,11 @@
 // DispatchPtr inside one). Both sides link the shared core library, so they see one
 // object registry and one Variant implementation.
 
+#include "core/exception.h"
 #include "core/variant.h"
 
 #include <QString>
 #include <QtGlobal>
-
-#include <stdexcept>
 
 class QObject;
 
@@ -61,9 +60,9 @@ struct THostEventMethod {
 
 // The two internal errors that may travel from the plug-in to the host. Each carries
 // the exact text the host shows and logs.
-class EDLLInternalError : public std::runtime_error {
+class EDLLInternalError : public Exception {
 public:
-    using std::runtime_error::runtime_error;
+    using Exception::Exception;
     QString text() const { return QString::fromUtf8(what()); }
 };
 

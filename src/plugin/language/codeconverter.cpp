@@ -1,6 +1,7 @@
 #include "plugin/language/codeconverter.h"
 
 #include "runtime/drovaneini.h"
+#include "runtime/separators.h"
 #include "vcl/propbyname.h"
 #include "vcl/aligngrid.h"
 #include "vcl/comctrls.h"
@@ -449,7 +450,7 @@ void TCodeConverter::ConvertForm(TForm* form, const QString& excludeMarker, bool
             const QString name = c->objectName();
             bool excluded = false;
             for (const QString& entry : std::as_const(m_excludeList)) {
-                const qsizetype sep = entry.indexOf(QChar(3));
+                const qsizetype sep = entry.indexOf(kPartSeparator);
                 const QString entryName = sep < 0 ? entry : entry.left(sep);
                 if (entryName.compare(name, Qt::CaseInsensitive) != 0) continue;
                 excluded = true;

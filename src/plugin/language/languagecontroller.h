@@ -6,6 +6,7 @@
 // document; its reader walks a form and applies the values. The same files hold the
 // localized message texts (ReadLangMessage).
 
+#include "core/exception.h"
 #include "core/method.h"
 #include "plugin/language/langcommon.h"
 #include "vcl/classes.h"
@@ -16,18 +17,13 @@
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace qlrp::lang {
 
-class LanguageControllerError : public std::runtime_error {
+class LanguageControllerError : public Exception {
 public:
-    explicit LanguageControllerError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Exception::Exception;
+    QString message() const { return Message(); }
 };
 
 // Language files larger than this are refused as not loadable: a form's file is a few

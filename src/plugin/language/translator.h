@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/exception.h"
 #include "core/platform.h"
 #include "libs/divezivivu/divezivivu.h"
 
 #include <QString>
-
-#include <stdexcept>
 
 // Access to the translator library "Divezivivu", loaded by name at run time.
 //
@@ -19,14 +18,10 @@
 namespace qlrp {
 
 // The general error of the translator: the library or one of its entry points is missing.
-class TranslatorError : public std::runtime_error {
+class TranslatorError : public Exception {
 public:
-    explicit TranslatorError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
+    using Exception::Exception;
+    QString message() const { return Message(); }
 };
 
 class TTranslator {

@@ -1,7 +1,6 @@
 #include "doctor.h"
 
 #include "core/codepage.h"
-#include "core/edition.h"
 #include "core/platform.h"
 #include "runtime/storageconfig.h"
 #include "runtime/drovaneini.h"
@@ -140,8 +139,12 @@ Report BuildReport() {
     Report report;
     Writer w(&report.text);
 
-    w.raw(QStringLiteral("qlrp-config: the installation as the plug-in sees it (%1 edition)")
-              .arg(kEarlierEdition ? QStringLiteral("earlier") : QStringLiteral("current")));
+#ifdef QLRP_EARLIER_EDITION
+    const QString edition = QStringLiteral("earlier");
+#else
+    const QString edition = QStringLiteral("current");
+#endif
+    w.raw(QStringLiteral("qlrp-config: the installation as the plug-in sees it (%1 edition)").arg(edition));
 
     // ---- Registry
     const QString registryFile = platform::registryFilePath();

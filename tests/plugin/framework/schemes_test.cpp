@@ -4,7 +4,7 @@
 
 #include "pluginfixture.h"
 
-#include "../appserver/appserver_support.h"
+#include "../../erp/appserver/appserver_support.h"
 
 #include "core/edition.h"
 #include "dataaccess/clientdataset.h"
