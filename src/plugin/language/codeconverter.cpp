@@ -3,7 +3,7 @@
 #include "runtime/drovaneini.h"
 #include "vcl/propbyname.h"
 #include "vcl/aligngrid.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/dbctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"

@@ -3,7 +3,7 @@
 #include "core/codepage.h"
 #include "plugin/language/codeconverter.h"
 #include "vcl/propbyname.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 
