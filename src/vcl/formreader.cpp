@@ -3,6 +3,7 @@
 #include "vcl/formparser.h"
 #include "vcl/forms.h"
 #include "vcl/graphics.h"
+#include "vcl/propbyname.h"
 
 #include <QHash>
 #include <QMetaEnum>
@@ -41,13 +42,9 @@ QString describeObject(const QObject* o) {
 }
 
 std::optional<int> enumValue(const QMetaEnum& e, const QString& key) {
-    bool ok = false;
-    const int v = e.keyToValue(key.trimmed().toLatin1().constData(), &ok);
-    if (ok) return v;
-    for (int i = 0; i < e.keyCount(); ++i) {
-        if (key.trimmed().compare(QLatin1String(e.key(i)), Qt::CaseInsensitive) == 0) return e.value(i);
-    }
-    return std::nullopt;
+    qint64 v = 0;
+    if (!FindEnumValueByName(e, key, &v)) return std::nullopt;
+    return int(v);
 }
 
 class Loader {
@@ -144,7 +141,7 @@ private:
         const QStringList parts = path.contains(QLatin1Char('.')) ? path.split(QLatin1Char('.')) : QStringList{path};
         QObject* target = obj;
         for (int i = 0; i + 1 < parts.size(); ++i) {
-            const QMetaProperty mp = FindProperty(target, parts.at(i));
+            const QMetaProperty mp = FindPropByName(target->metaObject(), parts.at(i));
             if (!mp.isValid()) {
                 if (i == 0 && isDesignOnly(parts.at(i))) return;
                 throw ParseError{line, QStringLiteral("%1 has no property %2").arg(describeObject(target), parts.at(i))};
@@ -170,7 +167,7 @@ private:
             if (!bmp->LoadFromStreamData(value.bin)) throw ParseError{line, QStringLiteral("the data is not a bitmap")};
             return;
         }
-        const QMetaProperty mp = FindProperty(target, name);
+        const QMetaProperty mp = FindPropByName(target->metaObject(), name);
         if (!mp.isValid()) {
             if (parts.size() == 1 && isDesignOnly(name)) return;
             // Where the designer drew a component without a window.
@@ -313,7 +310,7 @@ private:
                 else if (r) ref = r->FindComponent(f.reference);
                 if (!ref) throw ParseError{f.line, QStringLiteral("component %1 does not exist").arg(f.reference)};
             }
-            const QMetaProperty mp = FindProperty(f.target, QString::fromLatin1(f.property));
+            const QMetaProperty mp = FindPropByName(f.target->metaObject(), QString::fromLatin1(f.property));
             write(f.target, mp, QVariant::fromValue(ref), f.line,
                   [&f] { return describeObject(f.target) + QLatin1Char('.') + QString::fromLatin1(f.property); });
         }
@@ -363,24 +360,6 @@ bool readTree(QObject* root, const DObject& tree, QString* error) {
 }
 
 }  // namespace
-
-QMetaProperty FindProperty(const QObject* object, const QString& name) {
-    if (!object || name.isEmpty()) return {};
-    const QMetaObject* mo = object->metaObject();
-    // Every form of a class asks for the same names: the answer is kept per class and
-    // name (classes do not change while the program runs).
-    thread_local QHash<std::pair<const QMetaObject*, QString>, QMetaProperty> known;
-    const auto key = std::make_pair(mo, name);
-    if (auto it = known.constFind(key); it != known.constEnd()) return *it;
-    int found = mo->indexOfProperty(name.toLatin1().constData());
-    for (int i = mo->propertyCount() - 1; found < 0 && i >= 0; --i) {
-        if (name.compare(QLatin1String(mo->property(i).name()), Qt::CaseInsensitive) == 0) found = i;
-    }
-    if (known.size() >= 4096) known.clear();  // names from bad descriptions must not pile up
-    const QMetaProperty p = found >= 0 ? mo->property(found) : QMetaProperty();
-    known.insert(key, p);
-    return p;
-}
 
 bool CheckDescriptionSyntax(const QString& text, QString* error) { return parseText(text, error) != nullptr; }
 
