@@ -3,8 +3,6 @@
 #include "plugin/controls/gspdbtn.h"
 #include "vcl/propbyname.h"
 
-#include <QMetaProperty>
-
 using namespace qlrp::vcl;
 using namespace qlrp::controls;
 

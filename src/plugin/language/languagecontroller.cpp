@@ -11,8 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <limits>
-
 using namespace qlrp;
 using namespace qlrp::vcl;
 
