@@ -27,13 +27,13 @@
 // Nested objects are created through the class registry, owned by the root and placed
 // in the object that encloses them; "inherited Name: TClass" refines a component an
 // ancestor's description made. Properties are set by name (dotted names follow object
-// properties), identifiers name enumeration values, colours ("clRed"), booleans and
-// components (resolved once everything is read); events name handlers the root
-// publishes. A malformed description is refused with its line number.
+// properties) and found as language files and schemes find them (vcl/propbyname.h: any
+// letter case, the most derived class first); identifiers name enumeration values,
+// colours ("clRed"), booleans and components (resolved once everything is read); events
+// name handlers the root publishes. A malformed description is refused with its line
+// number.
 
 #include "vcl/classes.h"
-
-#include <QMetaProperty>
 
 class TForm;
 
@@ -55,9 +55,5 @@ QString FormDescription(const QString& className);
 // Reads the descriptions of the form's classes, the most distant ancestor first; raises
 // EComponentError "TfrmX: line N: ..." for a malformed one.
 void ReadFormDescriptions(TForm* form);
-
-// A published property by name: the exact name first, then without regard to case,
-// preferring the most derived class. Invalid when there is none.
-QMetaProperty FindProperty(const QObject* object, const QString& name);
 
 }  // namespace qlrp::vcl

@@ -1,5 +1,7 @@
 #include "vcl/propbyname.h"
 
+#include "vcl/vcltypes.h"
+
 #include <QMetaEnum>
 #include <QVariant>
 
@@ -196,55 +198,13 @@ bool writeOrdinal(const QMetaProperty& p, QObject* o, qint64 value) {
 
 // ---- Names of values --------------------------------------------------------------------
 
-struct Ident {
-    const char* name;
-    qint64 value;
-};
-
-constexpr qint64 kSystemColor = -16777216;  // 0xFF000000 as the host's signed colour
-
 // The identifiers the host's streaming knows for integer properties: colours, character
-// sets and cursors. Their prefixes never collide, so one table serves every property.
-constexpr Ident kIdents[] = {
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clLtGray", 0xC0C0C0},
-    {"clDkGray", 0x808080}, {"clWhite", 0xFFFFFF}, {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
-    {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0}, {"clNone", 0x1FFFFFFF}, {"clDefault", 0x20000000},
-    {"clScrollBar", kSystemColor | 0}, {"clBackground", kSystemColor | 1},
-    {"clActiveCaption", kSystemColor | 2}, {"clInactiveCaption", kSystemColor | 3},
-    {"clMenu", kSystemColor | 4}, {"clWindow", kSystemColor | 5}, {"clWindowFrame", kSystemColor | 6},
-    {"clMenuText", kSystemColor | 7}, {"clWindowText", kSystemColor | 8}, {"clCaptionText", kSystemColor | 9},
-    {"clActiveBorder", kSystemColor | 10}, {"clInactiveBorder", kSystemColor | 11},
-    {"clAppWorkSpace", kSystemColor | 12}, {"clHighlight", kSystemColor | 13},
-    {"clHighlightText", kSystemColor | 14}, {"clBtnFace", kSystemColor | 15},
-    {"clBtnShadow", kSystemColor | 16}, {"clGrayText", kSystemColor | 17}, {"clBtnText", kSystemColor | 18},
-    {"clInactiveCaptionText", kSystemColor | 19}, {"clBtnHighlight", kSystemColor | 20},
-    {"cl3DDkShadow", kSystemColor | 21}, {"cl3DLight", kSystemColor | 22}, {"clInfoText", kSystemColor | 23},
-    {"clInfoBk", kSystemColor | 24}, {"clHotLight", kSystemColor | 26},
-    {"clGradientActiveCaption", kSystemColor | 27}, {"clGradientInactiveCaption", kSystemColor | 28},
-    {"clMenuHighlight", kSystemColor | 29}, {"clMenuBar", kSystemColor | 30},
-    {"ANSI_CHARSET", 0}, {"DEFAULT_CHARSET", 1}, {"SYMBOL_CHARSET", 2}, {"MAC_CHARSET", 77},
-    {"SHIFTJIS_CHARSET", 128}, {"HANGEUL_CHARSET", 129}, {"JOHAB_CHARSET", 130}, {"GB2312_CHARSET", 134},
-    {"CHINESEBIG5_CHARSET", 136}, {"GREEK_CHARSET", 161}, {"TURKISH_CHARSET", 162},
-    {"VIETNAMESE_CHARSET", 163}, {"HEBREW_CHARSET", 177}, {"ARABIC_CHARSET", 178}, {"BALTIC_CHARSET", 186},
-    {"RUSSIAN_CHARSET", 204}, {"THAI_CHARSET", 222}, {"EASTEUROPE_CHARSET", 238}, {"OEM_CHARSET", 255},
-    {"crDefault", 0}, {"crNone", -1}, {"crArrow", -2}, {"crCross", -3}, {"crIBeam", -4},
-    {"crSizeNESW", -6}, {"crSizeNS", -7}, {"crSizeNWSE", -8}, {"crSizeWE", -9}, {"crUpArrow", -10},
-    {"crHourGlass", -11}, {"crDrag", -12}, {"crNoDrop", -13}, {"crHSplit", -14}, {"crVSplit", -15},
-    {"crMultiDrag", -16}, {"crSQLWait", -17}, {"crNo", -18}, {"crAppStart", -19}, {"crHelp", -20},
-    {"crHandPoint", -21}, {"crSizeAll", -22}, {"crSize", -22},
-};
-
+// sets and cursors, as form descriptions write them too.
 bool identToNumber(const QString& text, qint64& out) {
-    for (const Ident& id : kIdents) {
-        if (text.compare(QLatin1StringView(id.name), Qt::CaseInsensitive) == 0) {
-            out = id.value;
-            return true;
-        }
-    }
-    return false;
+    int value = 0;
+    if (!vcl::IdentToInt(text, &value)) return false;
+    out = value;
+    return true;
 }
 
 // Decimal with a sign, or "$FF" / "0xFF" as the host writes numbers in resources.
@@ -260,15 +220,7 @@ bool parseOrdinalText(const QString& text, qint64& out) {
     return ok && !s.isEmpty();
 }
 
-bool enumKeyValue(const QMetaEnum& e, QStringView key, qint64& out) {
-    for (int k = 0; k < e.keyCount(); ++k) {
-        if (key.compare(QLatin1StringView(e.key(k)), Qt::CaseInsensitive) == 0) {
-            out = e.value(k);
-            return true;
-        }
-    }
-    return false;
-}
+bool enumKeyValue(const QMetaEnum& e, QStringView key, qint64& out) { return FindEnumValueByName(e, key, &out); }
 
 // "[a,b]", "a|b", "a" or "" (no flags).
 bool flagsValue(const QMetaEnum& e, const QString& text, qint64& out) {
@@ -349,6 +301,60 @@ QMetaProperty FindPropByName(const QMetaObject* meta, QStringView name) {
 }
 
 PropRef ResolvePropPath(const QObject* obj, const QString& path) { return resolve(obj, path); }
+
+QObject* GetObjectPropByName(const QObject* obj, const QString& name) {
+    const PropRef r = resolve(obj, name);
+    if (!r.isValid() || !(r.property.metaType().flags() & QMetaType::PointerToQObject)) return nullptr;
+    const QVariant v = r.property.read(r.object);
+    return v.isValid() ? *static_cast<QObject* const*>(v.constData()) : nullptr;
+}
+
+bool FindEnumValueByName(const QMetaEnum& e, QStringView key, qint64* value) {
+    const QStringView k = key.trimmed();
+    int found = -1;
+    for (int i = 0; i < e.keyCount(); ++i) {
+        if (k == QLatin1StringView(e.key(i))) {
+            found = i;
+            break;
+        }
+        if (found < 0 && k.compare(QLatin1StringView(e.key(i)), Qt::CaseInsensitive) == 0) found = i;
+    }
+    if (found < 0) return false;
+    if (value) *value = e.value(found);
+    return true;
+}
+
+PropSegment ParsePropSegment(const QString& text) {
+    PropSegment s;
+    const QString t = text.trimmed();
+    const qsizetype us = t.lastIndexOf(QLatin1Char('_'));
+    if (us > 0 && us + 1 < t.size()) {
+        const QStringView digits = QStringView(t).mid(us + 1);
+        bool allDigits = true;
+        for (const QChar c : digits) allDigits = allDigits && c.isDigit() && c.unicode() < 0x80;
+        if (allDigits) {
+            bool ok = false;
+            qint64 n = digits.toLongLong(&ok);
+            if (!ok || n > std::numeric_limits<int>::max()) n = std::numeric_limits<int>::max();
+            s.name = t.left(us).trimmed();
+            s.index = n;
+            return s;
+        }
+    }
+    s.name = t;
+    return s;
+}
+
+QObject* GetListItem(QObject* list, qint64 index) {
+    if (!list || index < 0) return nullptr;
+    // Collections and a list view's items publish both; so does any list that follows them.
+    bool ok = false;
+    const qint64 count = list->property("Count").toLongLong(&ok);
+    if (!ok || index >= count) return nullptr;
+    QObject* item = nullptr;
+    if (!QMetaObject::invokeMethod(list, "Items", Q_RETURN_ARG(QObject*, item), Q_ARG(int, int(index)))) return nullptr;
+    return item;
+}
 
 PropKind GetPropKind(const QMetaProperty& p) {
     if (!p.isValid()) return PropKind::None;

@@ -3,12 +3,15 @@
 #include "core/method.h"
 #include "core/variant.h"
 
+#include <QMetaEnum>
 #include <QMetaProperty>
 #include <QObject>
 #include <QString>
 
 // Published properties by name: the Q_PROPERTYs of any QObject, reached the way language
-// files and saved condition schemes name them.
+// files and saved condition schemes name them. This is the one lookup of names: form
+// descriptions, language files, schemes, the code converter and the data label all find
+// a name here, so a name reaches the same property whoever asks.
 //
 // Names match without regard to letter case ("caption", "ITEMINDEX"). When several
 // properties answer to a name, the one of the most derived class wins, and within one
@@ -76,5 +79,26 @@ Variant GetPropValueByName(const QObject* obj, const QString& name);
 // "0xFF") and the identifiers of colours ("clRed", "clBtnFace"), character sets
 // ("GB2312_CHARSET") and cursors ("crHandPoint"); floats take numbers or "." texts.
 bool SetPropValueByName(QObject* obj, const QString& name, const Variant& value);
+
+// The object a class-typed property holds ("Font", "Items", "DataSource.DataSet"); nullptr
+// when the path does not resolve, the property holds no QObject* or holds none now.
+QObject* GetObjectPropByName(const QObject* obj, const QString& name);
+
+// The value of an enumeration's key by name: the exact spelling first, then without
+// regard to case, blanks trimmed. False when the enumeration has no such key.
+bool FindEnumValueByName(const QMetaEnum& enumeration, QStringView key, qint64* value);
+
+// Indexed items, as language files name them: "Items_12" is item 12 of the list the
+// Items property holds. ParsePropSegment splits such a segment into its name and index
+// (no index: -1; an index too large for int counts as beyond every list); GetListItem
+// answers an item of a list object: a collection (Columns, Panels), a list view's items,
+// or any list with a Count property and an invokable Items(int). nullptr beyond the end.
+struct PropSegment {
+    QString name;
+    qint64 index = -1;
+    bool hasIndex() const { return index >= 0; }
+};
+PropSegment ParsePropSegment(const QString& text);
+QObject* GetListItem(QObject* list, qint64 index);
 
 }  // namespace qlrp

@@ -1,8 +1,7 @@
 #include "plugin/controls/dblabel.h"
 
 #include "plugin/controls/gspdbtn.h"
-
-#include <QMetaProperty>
+#include "vcl/propbyname.h"
 
 using namespace qlrp::vcl;
 using namespace qlrp::controls;
@@ -44,24 +43,13 @@ void TDBLabel::SetFocusControl(QObject* control) {
     Place();
 }
 
-namespace {
-QObject* objectProperty(const QObject* o, const char* name) {
-    if (!o) return nullptr;
-    const int i = o->metaObject()->indexOfProperty(name);
-    if (i < 0) return nullptr;
-    const QMetaProperty p = o->metaObject()->property(i);
-    if (!(p.metaType().flags() & QMetaType::PointerToQObject)) return nullptr;
-    return p.read(o).value<QObject*>();
-}
-}  // namespace
-
 void TDBLabel::fetchCaption() {
     // The display label of the control's field: DataSource.DataSet, then the field the
     // control's DataField names. Controls without these keep the caption as it is.
     QObject* control = GetFocusControl();
-    QObject* dataSet = objectProperty(objectProperty(control, "DataSource"), "DataSet");
+    QObject* dataSet = qlrp::GetObjectPropByName(control, QStringLiteral("DataSource.DataSet"));
     if (!dataSet) return;
-    const QString field = control->property("DataField").toString();
+    const QString field = qlrp::GetStrPropByName(control, QStringLiteral("DataField"));
     QObject* f = nullptr;
     if (!QMetaObject::invokeMethod(dataSet, "FieldByName", Q_RETURN_ARG(QObject*, f), Q_ARG(QString, field)) || !f)
         return;

@@ -4,7 +4,7 @@
 // colours of the desktop: the active tab like an active window title, the others like
 // inactive ones.
 
-#include "vcl/comctrls.h"
+#include "vcl/pagecontrol.h"
 
 class QPainter;
 

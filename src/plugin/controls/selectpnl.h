@@ -8,7 +8,7 @@
 #include "plugin/controls/controltypes.h"
 #include "plugin/controls/gspdbtn.h"
 
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/extctrls.h"
 #include "vcl/mask.h"
 

@@ -10,7 +10,8 @@
 #include "runtime/dateutils.h"
 #include "vcl/propbyname.h"
 #include "runtime/textutils.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
+#include "vcl/pagecontrol.h"
 #include "vcl/mask.h"
 #include "vcl/stdctrls.h"
 

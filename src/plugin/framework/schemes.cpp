@@ -14,7 +14,7 @@
 #include "runtime/dateutils.h"
 #include "vcl/propbyname.h"
 #include "runtime/textutils.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/dialogs.h"
 #include "vcl/extctrls.h"
 #include "vcl/mask.h"

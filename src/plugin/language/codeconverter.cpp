@@ -4,7 +4,7 @@
 #include "runtime/separators.h"
 #include "vcl/propbyname.h"
 #include "vcl/aligngrid.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/dbctrls.h"
 #include "vcl/dialogs.h"
 #include "vcl/forms.h"
@@ -62,32 +62,28 @@ TFont* ScreenMenuFont() {
 
 namespace {
 
-// Published properties by their exact names: the component classes spell theirs as the
-// forms know them ("Text", "Caption"), while Qt's own widget properties are lower case
-// ("text" of a push button is its caption, which is no text of the original button).
-QMetaProperty exactProperty(QObject* component, const char* name) {
-    const QMetaObject* meta = component->metaObject();
-    const int i = meta->indexOfProperty(name);
-    return i < 0 ? QMetaProperty() : meta->property(i);
+// Published properties by name, as every caller finds them, but in the component
+// classes' own spelling: those spell theirs as the forms know them ("Text", "Caption"),
+// while Qt's own widget properties are lower case ("text" of a push button is its caption,
+// which is no text of the original button, and must not be converted a second time).
+QMetaProperty componentProperty(QObject* component, const char* name) {
+    const QMetaProperty p = FindPropByName(component->metaObject(), QString::fromLatin1(name));
+    return p.isValid() && qstrcmp(p.name(), name) == 0 ? p : QMetaProperty();
 }
 
 // A published property of that name whose value is an object of class T.
 template <class T>
 T* objectProperty(QObject* component, const char* name) {
-    const QMetaProperty p = exactProperty(component, name);
-    if (!p.isValid() || !(p.metaType().flags() & QMetaType::PointerToQObject)) return nullptr;
-    const QVariant v = p.read(component);
-    QObject* o = v.isValid() ? *static_cast<QObject* const*>(v.constData()) : nullptr;
-    return qobject_cast<T*>(o);
+    return qobject_cast<T*>(GetObjectPropByName(component, QString::fromLatin1(name)));
 }
 
 bool hasStringProperty(QObject* component, const char* name) {
-    return GetPropKind(exactProperty(component, name)) == PropKind::String;
+    return GetPropKind(componentProperty(component, name)) == PropKind::String;
 }
 
 // The enumeration property `name` when its type is `typeName` ("TComboBoxStyle").
 QMetaProperty enumProperty(QObject* component, const char* name, const char* typeName) {
-    const QMetaProperty p = exactProperty(component, name);
+    const QMetaProperty p = componentProperty(component, name);
     if (!p.isValid() || !p.isEnumType()) return {};
     return qstrcmp(p.enumerator().enumName(), typeName) == 0 ? p : QMetaProperty();
 }

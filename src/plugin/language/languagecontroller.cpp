@@ -3,15 +3,13 @@
 #include "core/codepage.h"
 #include "plugin/language/codeconverter.h"
 #include "vcl/propbyname.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-
-#include <limits>
 
 using namespace qlrp;
 using namespace qlrp::vcl;
@@ -45,54 +43,6 @@ pugi::xml_node findElement(const pugi::xml_document& doc, const QString& name) {
     } catch (...) {
         return {};
     }
-}
-
-// "Items_12" -> ("Items", 12). An index too large for int counts as beyond every list.
-struct Segment {
-    QString name;
-    qint64 index = -1;
-    bool hasIndex() const { return index >= 0; }
-};
-
-Segment parseSegment(const QString& text) {
-    Segment s;
-    const QString t = text.trimmed();
-    const qsizetype us = t.lastIndexOf(QLatin1Char('_'));
-    if (us > 0 && us + 1 < t.size()) {
-        const QStringView digits = QStringView(t).mid(us + 1);
-        bool allDigits = true;
-        for (const QChar c : digits) allDigits = allDigits && c.isDigit() && c.unicode() < 0x80;
-        if (allDigits) {
-            bool ok = false;
-            qint64 n = digits.toLongLong(&ok);
-            if (!ok || n > std::numeric_limits<int>::max()) n = std::numeric_limits<int>::max();
-            s.name = t.left(us).trimmed();
-            s.index = n;
-            return s;
-        }
-    }
-    s.name = t;
-    return s;
-}
-
-QObject* objectProperty(QObject* object, const QString& name) {
-    const QMetaProperty p = FindPropByName(object->metaObject(), name);
-    if (!p.isValid() || !(p.metaType().flags() & QMetaType::PointerToQObject)) return nullptr;
-    const QVariant v = p.read(object);
-    return v.isValid() ? *static_cast<QObject* const*>(v.constData()) : nullptr;
-}
-
-// Item `index` of a collection-like list (columns, list items); nullptr beyond its end.
-QObject* listItem(QObject* list, qint64 index) {
-    if (auto* c = qobject_cast<TCollection*>(list)) return index < c->Count() ? c->Items(int(index)) : nullptr;
-    if (auto* items = qobject_cast<TListItems*>(list)) return index < items->Count() ? items->Item(int(index)) : nullptr;
-    // Other lists that follow the same protocol: a Count property and Items(int).
-    bool ok = false;
-    const qint64 count = list->property("Count").toLongLong(&ok);
-    if (!ok || index >= count) return nullptr;
-    QObject* item = nullptr;
-    if (!QMetaObject::invokeMethod(list, "Items", Q_RETURN_ARG(QObject*, item), Q_ARG(int, int(index)))) return nullptr;
-    return item;
 }
 
 void setLine(TStrings* lines, qint64 index, const QString& value) {
@@ -153,26 +103,26 @@ void ApplyLangAttribute(QObject* component, const QString& path, const QString& 
         const QStringList parts = path.split(QLatin1Char('.'));
         QObject* current = component;
         for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-            const Segment seg = parseSegment(parts[i]);
+            const PropSegment seg = ParsePropSegment(parts[i]);
             if (seg.hasIndex()) {
                 const bool listWord = seg.name.compare(QLatin1String("Items"), Qt::CaseInsensitive) == 0 ||
                                       seg.name.compare(QLatin1String("Columns"), Qt::CaseInsensitive) == 0;
                 if (!listWord) return;  // an index on anything else ends the walk
-                QObject* list = objectProperty(current, seg.name);
+                QObject* list = GetObjectPropByName(current, seg.name);
                 if (!list) return;
                 // Beyond the end the walk stays where it is and the next segment works on
                 // the same object.
-                if (QObject* item = listItem(list, seg.index)) current = item;
+                if (QObject* item = GetListItem(list, seg.index)) current = item;
                 continue;
             }
-            QObject* next = objectProperty(current, seg.name);
+            QObject* next = GetObjectPropByName(current, seg.name);
             if (!next) return;
             current = next;
         }
-        const Segment last = parseSegment(parts.last());
+        const PropSegment last = ParsePropSegment(parts.last());
         if (last.name.isEmpty()) return;
         if (last.hasIndex()) {
-            if (auto* lines = qobject_cast<TStrings*>(objectProperty(current, last.name))) setLine(lines, last.index, value);
+            if (auto* lines = qobject_cast<TStrings*>(GetObjectPropByName(current, last.name))) setLine(lines, last.index, value);
             return;
         }
         if (qobject_cast<TStrings*>(current)) return;  // a list takes lines only

@@ -1,7 +1,7 @@
 #include "plugin/schedule/baseopt.h"
 
 #include "dataaccess/socketconnection.h"
-#include "vcl/comctrls.h"
+#include "vcl/pagecontrol.h"
 #include "vcl/formreader.h"
 #include "vcl/mask.h"
 #include "vcl/stdctrls.h"

@@ -14,7 +14,7 @@
 #include "plugin/report/qlrp44cf.h"
 
 #include "core/codepage.h"
-#include "vcl/comctrls.h"
+#include "vcl/pagecontrol.h"
 #include "vcl/formreader.h"
 #include "vcl/forms.h"
 
