@@ -175,6 +175,8 @@ int main(int argc, char** argv) {
         o.screenshotPath = p.value(shot);
         o.press = p.values(press);
         o.waitMs = std::clamp(p.value(wait).toInt(), 0, 60000);
+        QString error;
+        if (!loadScriptRunner(&error)) return scriptError(error);
         const QJsonObject out = runScript(o, Variant(createHostObject(context)));
         printJson(out);
         return scriptSucceeded(out) ? 0 : 1;
