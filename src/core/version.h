@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QCommandLineParser;
+
 namespace qlrp {
 
 // "0.1".
@@ -14,5 +16,12 @@ QString productVersion();
 // QCommandLineParser answers ("qlrp-admin 0.1"). Call it once the application object
 // exists.
 void applyProductVersion();
+
+// For programs with their own usage text and exit code for a wrong command line: gives
+// the program the product's version and `parser` the --help and --version options, and
+// reads the program's arguments. --help and --version are answered here (the program
+// ends with exit code 0); false, with parser.errorText(), when the parser refuses the
+// command line. Add the program's own options first.
+bool parseCommandLine(QCommandLineParser& parser);
 
 }  // namespace qlrp

@@ -134,20 +134,15 @@ bool applyLanguage(TForm* form, const QString& code, const QString& client, QStr
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    qlrp::applyProductVersion();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes the bad-debt report's condition page, laid out from the report form's description, as a PNG."));
-    const QCommandLineOption helpOpt = parser.addHelpOption();
-    const QCommandLineOption versionOpt = parser.addVersionOption();
     const QCommandLineOption langOpt(QStringLiteral("lang"), QStringLiteral("Apply the language files of this interface language."),
                                      QStringLiteral("CHS|CHT|ENG"));
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("The installation folder with the language files."),
                                      QStringLiteral("installation folder"), QStringLiteral(QLRP_GALLERY_DATA_DIR));
     parser.addOptions({langOpt, dataOpt});
     parser.addPositionalArgument(QStringLiteral("out.png"), QStringLiteral("The picture to write."));
-    const bool parsed = parser.parse(QCoreApplication::arguments());
-    if (parsed && parser.isSet(helpOpt)) parser.showHelp(0);
-    if (parsed && parser.isSet(versionOpt)) parser.showVersion();
+    const bool parsed = qlrp::parseCommandLine(parser);
     const QString lang = parser.value(langOpt).toUpper();
     const QString client = parser.value(dataOpt);
     const QString out = parser.positionalArguments().size() == 1 ? parser.positionalArguments().first() : QString();

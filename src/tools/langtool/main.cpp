@@ -16,19 +16,14 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    qlrp::applyProductVersion();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Writes the traditional-Chinese language files from the simplified ones."));
-    const QCommandLineOption helpOpt = parser.addHelpOption();
-    const QCommandLineOption versionOpt = parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("folders"),
                                  QStringLiteral("The folder of the simplified files and the folder to write (default: "
                                                 "data/MultiLanguage/CHS and .../CHT, from the repository's root)."),
                                  QStringLiteral("[<CHS folder> <CHT folder>]"));
     QTextStream err(stderr);
-    const bool parsed = parser.parse(app.arguments());
-    if (parsed && parser.isSet(helpOpt)) parser.showHelp(0);
-    if (parsed && parser.isSet(versionOpt)) parser.showVersion();
+    const bool parsed = qlrp::parseCommandLine(parser);
     QStringList args = parser.positionalArguments();
     if (!parsed || (args.size() != 0 && args.size() != 2)) {
         if (!parsed) err << parser.errorText() << '\n';

@@ -25,24 +25,19 @@ int usageError(const QCommandLineParser& parser, const QString& text) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    qlrp::applyProductVersion();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Prints the installation's configuration as the report plug-in reads it.\n"
         "\n"
         "Exit status: 0 when the client configuration loads, 1 when it does not,\n"
         "2 for a wrong command line."));
-    const QCommandLineOption helpOpt = parser.addHelpOption();
-    const QCommandLineOption versionOpt = parser.addVersionOption();
     const QCommandLineOption registryOpt(QStringLiteral("registry"),
                                          QStringLiteral("Read this registry file (else QLRP_REGISTRY, else /etc/qlrp/registry.ini)."),
                                          QStringLiteral("FILE"));
     const QCommandLineOption codepageOpt(QStringLiteral("codepage"),
                                          QStringLiteral("Take N as the system ANSI code page (936, 950, 1252, ...)."), QStringLiteral("N"));
     parser.addOptions({registryOpt, codepageOpt});
-    if (!parser.parse(QCoreApplication::arguments())) return usageError(parser, parser.errorText());
-    if (parser.isSet(helpOpt)) parser.showHelp(0);
-    if (parser.isSet(versionOpt)) parser.showVersion();
+    if (!qlrp::parseCommandLine(parser)) return usageError(parser, parser.errorText());
     if (!parser.positionalArguments().isEmpty())
         return usageError(parser, QStringLiteral("unknown argument \"%1\"").arg(parser.positionalArguments().first()));
     if (parser.isSet(registryOpt)) qputenv("QLRP_REGISTRY", parser.value(registryOpt).toLocal8Bit());

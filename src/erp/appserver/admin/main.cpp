@@ -71,12 +71,9 @@ int usage(const QString& why) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    applyProductVersion();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The application server from the command line; the answer is printed as JSON."));
-    const QCommandLineOption helpOpt = parser.addHelpOption();
-    const QCommandLineOption versionOpt = parser.addVersionOption();
     const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Application server (default: the client profile's first)."), QStringLiteral("H"));
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Its port."), QStringLiteral("N"));
     const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Reach 127.0.0.1 over TCP instead of running the server inside this command."));
@@ -87,9 +84,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("COMMAND ..."));
     // What follows the command is the command's own: a JSON value such as -1 is no option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
-    if (!parser.parse(app.arguments())) return usage(parser.errorText());
-    if (parser.isSet(helpOpt)) parser.showHelp(0);
-    if (parser.isSet(versionOpt)) parser.showVersion();
+    if (!parseCommandLine(parser)) return usage(parser.errorText());
     QStringList args = parser.positionalArguments();
 
     TSocketConnection conn;
