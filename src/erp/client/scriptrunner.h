@@ -1,5 +1,10 @@
 #pragma once
 
+// The client's scripted mode as the client sees it: what a run is asked to do, and the
+// run itself, which opens a report as a user would and answers, dumps and presses
+// instead of a person. Used by automation, support and the tests; runs with a display or
+// headless (QT_QPA_PLATFORM=offscreen).
+
 #include "core/variant.h"
 
 #include <QJsonArray>
@@ -11,13 +16,7 @@
 
 class QWidget;
 
-// The client's scripted mode as the client sees it: what a run is asked to do, and the
-// run itself, which opens a report as a user would and answers, dumps and presses
-// instead of a person. Used by automation, support and the tests; runs with a display or
-// headless (QT_QPA_PLATFORM=offscreen).
 namespace qlrp::erp {
-
-class PluginHost;
 
 struct ScriptOptions {
     QString pluginPath;

@@ -11,8 +11,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
-
 namespace {
 
 int usageError(const QCommandLineParser& parser, const QString& text) {
