@@ -124,4 +124,10 @@ void freeLibrary(LibraryHandle lib) {
 
 QString libraryFileName(const QString& baseName) { return baseName + QStringLiteral(".so"); }
 
+QString productLibraryPath(const QString& fileName) {
+    for (const QString& c : {hostProgramDir() + fileName, hostProgramDir() + QStringLiteral("../lib/") + fileName})
+        if (QFileInfo::exists(c)) return c;
+    return fileName;
+}
+
 }  // namespace qlrp::platform

@@ -58,6 +58,10 @@ void* findExport(LibraryHandle lib, const char* name);
 void freeLibrary(LibraryHandle lib);
 // Libraries keep their original base names: "Divezivivu" -> "Divezivivu.so".
 QString libraryFileName(const QString& baseName);
+// Where one of the product's own libraries ("libqlrp_appserver.so") is: next to the
+// running program, or in "../lib/" beside its folder (the build and install layouts);
+// else the bare file name, for the dynamic loader's own search path.
+QString productLibraryPath(const QString& fileName);
 
 // ---- Paths --------------------------------------------------------------------------
 // Appends "/" unless the text already ends with one (an empty text stays empty).

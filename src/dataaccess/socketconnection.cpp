@@ -167,16 +167,7 @@ DispatchPtr CreateInProcessObject(const QString& progId) {
         const QString configured = qEnvironmentVariable("QLRP_APPSERVER_LIBRARY");
         if (!configured.isEmpty() && !QFileInfo::exists(configured))
             throw AutomationError(QStringLiteral("QLRP_APPSERVER_LIBRARY names a missing file: ") + configured);
-        QStringList candidates;
-        if (!configured.isEmpty()) candidates << configured;
-        candidates << platform::hostProgramDir() + file << platform::hostProgramDir() + QStringLiteral("../lib/") + file;
-        QString chosen = file;  // the loader's own search path as the last resort
-        for (const QString& c : candidates)
-            if (QFileInfo::exists(c)) {
-                chosen = c;
-                break;
-            }
-        registry.loadLibrary(chosen);
+        registry.loadLibrary(configured.isEmpty() ? platform::productLibraryPath(file) : configured);
     }
     return registry.create(progId);
 }

@@ -10,6 +10,7 @@
 // QLRP_APPSERVER_DB for this process. Once listening, one line goes to standard output:
 //   qlrp-appserver listening on 127.0.0.1:211 with SQLite file ... (server profile)
 // SIGTERM or SIGINT ends it cleanly: no new connections, calls in progress finish.
+#include "core/version.h"
 #include "erp/appserver/appserverobject.h"
 #include "erp/appserver/service.h"
 #include "erp/appserver/storage.h"
@@ -60,10 +61,12 @@ int fail(const QString& text) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("qlrp-appserver"));
+    applyProductVersion();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("The ERP application server: schemes, rights and job requests."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption listenOpt(QStringLiteral("listen"), QStringLiteral("Address to listen on."), QStringLiteral("address"));
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."), QStringLiteral("n"));
     const QCommandLineOption dbOpt(QStringLiteral("db"), QStringLiteral("Storage: sqlite:<file> or pgsql:<settings>."), QStringLiteral("spec"));

@@ -8,6 +8,7 @@
 #include "erp/client/hostobject.h"
 #include "erp/client/scriptrunner.h"
 #include "core/variantjson.h"
+#include "core/version.h"
 #include "erp/database/erpdatabase.h"
 #include "runtime/drovaneini.h"
 
@@ -92,10 +93,12 @@ std::optional<QJsonArray> readSteps(const QString& path, QString* error) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qlrp-client"));
+    applyProductVersion();
 
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral("ERP client hosting the report plug-ins.\n\n") + scriptSyntax());
     p.addHelpOption();
+    p.addVersionOption();
     const QCommandLineOption db({QStringLiteral("db")}, QStringLiteral("ERP database: sqlite:<file> or pgsql:<settings> (default: as the application server chooses)"), QStringLiteral("spec"));
     const QCommandLineOption pluginDir({QStringLiteral("plugin-dir")}, QStringLiteral("folder of the report plug-ins"), QStringLiteral("dir"));
     const QCommandLineOption user({QStringLiteral("user")}, QStringLiteral("user code"), QStringLiteral("code"), QStringLiteral("796"));
@@ -175,6 +178,8 @@ int main(int argc, char** argv) {
         o.screenshotPath = p.value(shot);
         o.press = p.values(press);
         o.waitMs = std::clamp(p.value(wait).toInt(), 0, 60000);
+        QString error;
+        if (!loadScriptRunner(&error)) return scriptError(error);
         const QJsonObject out = runScript(o, Variant(createHostObject(context)));
         printJson(out);
         return scriptSucceeded(out) ? 0 : 1;

@@ -1,5 +1,10 @@
 #pragma once
 
+// The client's scripted mode as the client sees it: what a run is asked to do, and the
+// run itself, which opens a report as a user would and answers, dumps and presses
+// instead of a person. Used by automation, support and the tests; runs with a display or
+// headless (QT_QPA_PLATFORM=offscreen).
+
 #include "core/variant.h"
 
 #include <QJsonArray>
@@ -9,15 +14,9 @@
 
 #include <optional>
 
-class QObject;
 class QWidget;
 
-// The client's scripted mode: opens a report as a user would, and answers, dumps and
-// presses instead of a person. Used by automation, support and the tests; runs with a
-// display or headless (QT_QPA_PLATFORM=offscreen).
 namespace qlrp::erp {
-
-class PluginHost;
 
 struct ScriptOptions {
     QString pluginPath;
@@ -39,25 +38,27 @@ struct ScriptOptions {
 
 // Runs the script with `hostObject` lent to the plug-in and returns the answer: the
 // events received, Execute's result, ResultCode and ResultData, each step's outcome,
-// every window answered on the dialog's behalf and every error.
+// every window answered on the dialog's behalf and every error. The run itself is done
+// by the scripted mode's library, loaded on first use; when it cannot be loaded the
+// answer says why, with Execute's result -1.
 QJsonObject runScript(const ScriptOptions& options, const Variant& hostObject, QWidget* hostWindow = nullptr);
+
+// The scripted mode's library entry, `QlrpRunScript`: runs the script and fills `answer`.
+extern "C" {
+using QlrpRunScriptFn = void (*)(const ScriptOptions& options, const Variant& hostObject, QWidget* hostWindow,
+                                 QJsonObject& answer);
+}
+// The scripted mode's library (libqlrp_erpscript.so, found where the client's other
+// libraries are), loaded once for the process; its entry, or nullptr with the reason in
+// `error`. Only the scripted mode loads it: the client's own windows do without the
+// component layer the script drives the dialog through.
+QlrpRunScriptFn loadScriptRunner(QString* error = nullptr);
 
 // True when the run went as asked: Execute returned 0 and every step succeeded.
 bool scriptSucceeded(const QJsonObject& answer);
 
 // The steps a script may hold, as the client's --help shows them.
 QString scriptSyntax();
-
-// The component tree of a form: name, class, caption/text, hint, visible, enabled,
-// geometry, item texts and the published properties that say a control's style, mode
-// and values, for every component, including those on pages not shown.
-QJsonObject dumpComponentTree(QWidget* form);
-
-// A component of `form` by a dotted path of component names ("sp01.BeginEdit"), without
-// regard to letter case: the first name is looked up among the form's components, each
-// further one among the components (or named children) of the one before. Nullptr when
-// a name is not found.
-QObject* findComponentPath(QWidget* form, const QString& path);
 
 // Lets queued work (shows, closes, deferred deletes) run for about `ms` milliseconds.
 void letEventsRun(int ms);

@@ -14,11 +14,13 @@
 #include "plugin/report/qlrp44cf.h"
 
 #include "core/codepage.h"
+#include "core/version.h"
 #include "vcl/pagecontrol.h"
 #include "vcl/formreader.h"
 #include "vcl/forms.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -132,17 +134,19 @@ bool applyLanguage(TForm* form, const QString& code, const QString& client, QStr
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString lang;
-    QString client = QStringLiteral(QLRP_GALLERY_DATA_DIR);
-    QString out;
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--lang") && i + 1 < args.size()) lang = args.at(++i).toUpper();
-        else if (args.at(i) == QLatin1String("--data") && i + 1 < args.size()) client = args.at(++i);
-        else if (out.isEmpty() && !args.at(i).startsWith(QLatin1String("--"))) out = args.at(i);
-        else out.clear(), i = args.size();
-    }
-    if (out.isEmpty()) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes the bad-debt report's condition page, laid out from the report form's description, as a PNG."));
+    const QCommandLineOption langOpt(QStringLiteral("lang"), QStringLiteral("Apply the language files of this interface language."),
+                                     QStringLiteral("CHS|CHT|ENG"));
+    const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("The installation folder with the language files."),
+                                     QStringLiteral("installation folder"), QStringLiteral(QLRP_GALLERY_DATA_DIR));
+    parser.addOptions({langOpt, dataOpt});
+    parser.addPositionalArgument(QStringLiteral("out.png"), QStringLiteral("The picture to write."));
+    const bool parsed = qlrp::parseCommandLine(parser);
+    const QString lang = parser.value(langOpt).toUpper();
+    const QString client = parser.value(dataOpt);
+    const QString out = parser.positionalArguments().size() == 1 ? parser.positionalArguments().first() : QString();
+    if (!parsed || out.isEmpty()) {
         std::fprintf(stderr, "usage: qlrp-controls-gallery [--lang CHS|CHT|ENG] [--data <installation folder>] <out.png>\n");
         return 2;
     }

@@ -5,29 +5,17 @@
 #include "doctor.h"
 
 #include "core/codepage.h"
+#include "core/version.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cstdio>
-
 namespace {
 
-const char* const kUsage =
-    "Usage: qlrp-config [--registry FILE] [--codepage N] [--help]\n"
-    "\n"
-    "Prints the installation's configuration as the report plug-in reads it.\n"
-    "\n"
-    "  --registry FILE  read this registry file (else QLRP_REGISTRY, else /etc/qlrp/registry.ini)\n"
-    "  --codepage N     take N as the system ANSI code page (936, 950, 1252, ...)\n"
-    "  --help           this text\n"
-    "\n"
-    "Exit status: 0 when the client configuration loads, 1 when it does not,\n"
-    "2 for a wrong command line.\n";
-
-int usageError(const QString& text) {
+int usageError(const QCommandLineParser& parser, const QString& text) {
     QTextStream err(stderr);
-    err << "qlrp-config: " << text << "\n\n" << kUsage;
+    err << "qlrp-config: " << text << "\n\n" << parser.helpText();
     return 2;
 }
 
@@ -35,27 +23,28 @@ int usageError(const QString& text) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments().mid(1);
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args.at(i);
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == QLatin1String("--registry") || a == QLatin1String("--codepage")) {
-            if (i + 1 >= args.size()) return usageError(a + QStringLiteral(" needs a value"));
-            const QString value = args.at(++i);
-            if (a == QLatin1String("--registry")) {
-                qputenv("QLRP_REGISTRY", value.toLocal8Bit());
-            } else {
-                bool ok = false;
-                value.toInt(&ok);
-                if (!ok) return usageError(QStringLiteral("--codepage wants a number, not \"%1\"").arg(value));
-                qlrp::codepage::setSystemAnsiCodePage(value);
-            }
-            continue;
-        }
-        return usageError(QStringLiteral("unknown argument \"%1\"").arg(a));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Prints the installation's configuration as the report plug-in reads it.\n"
+        "\n"
+        "Exit status: 0 when the client configuration loads, 1 when it does not,\n"
+        "2 for a wrong command line."));
+    const QCommandLineOption registryOpt(QStringLiteral("registry"),
+                                         QStringLiteral("Read this registry file (else QLRP_REGISTRY, else /etc/qlrp/registry.ini)."),
+                                         QStringLiteral("FILE"));
+    const QCommandLineOption codepageOpt(QStringLiteral("codepage"),
+                                         QStringLiteral("Take N as the system ANSI code page (936, 950, 1252, ...)."), QStringLiteral("N"));
+    parser.addOptions({registryOpt, codepageOpt});
+    if (!qlrp::parseCommandLine(parser)) return usageError(parser, parser.errorText());
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(parser, QStringLiteral("unknown argument \"%1\"").arg(parser.positionalArguments().first()));
+    if (parser.isSet(registryOpt)) qputenv("QLRP_REGISTRY", parser.value(registryOpt).toLocal8Bit());
+    if (parser.isSet(codepageOpt)) {
+        const QString value = parser.value(codepageOpt);
+        bool ok = false;
+        value.toInt(&ok);
+        if (!ok) return usageError(parser, QStringLiteral("--codepage wants a number, not \"%1\"").arg(value));
+        qlrp::codepage::setSystemAnsiCodePage(value);
     }
 
     const qlrp::doctor::Report report = qlrp::doctor::BuildReport();

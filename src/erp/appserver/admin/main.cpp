@@ -1,6 +1,7 @@
 // qlrp-admin: the application server from the command line, for integrators.
 //
 //   qlrp-admin [--host H] [--port N] [--tcp] [--timeout MS] COMMAND ...
+//   qlrp-admin --help | --version
 //     call MEMBER [JSON ...]   call a member, one JSON value per argument
 //     get PROPERTY             read a property (ErrorDescript)
 //     jobs [N]                 the newest N jobs (default 50)
@@ -17,9 +18,11 @@
 // arrays); {"date": "2024-04-01T08:30:00"} is a date-time; {"low": [0, 0], "rows":
 // [[...], ...]} a two-dimensional array. Answers use the same forms.
 #include "core/variantjson.h"
+#include "core/version.h"
 #include "dataaccess/socketconnection.h"
 #include "runtime/drovaneini.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -68,7 +71,21 @@ int usage(const QString& why) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The application server from the command line; the answer is printed as JSON."));
+    const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Application server (default: the client profile's first)."), QStringLiteral("H"));
+    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Its port."), QStringLiteral("N"));
+    const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Reach 127.0.0.1 over TCP instead of running the server inside this command."));
+    const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Milliseconds to wait for an answer."), QStringLiteral("MS"));
+    parser.addOptions({hostOpt, portOpt, tcpOpt, timeoutOpt});
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("call MEMBER [JSON...] | get PROPERTY | jobs [N] | job KEY | schemes"),
+                                 QStringLiteral("COMMAND ..."));
+    // What follows the command is the command's own: a JSON value such as -1 is no option.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    if (!parseCommandLine(parser)) return usage(parser.errorText());
+    QStringList args = parser.positionalArguments();
 
     TSocketConnection conn;
     conn.ServerName = QStringLiteral("DevodiVuzuredS.dmDevodiVuzured");
@@ -81,20 +98,13 @@ int main(int argc, char** argv) {
             conn.Port = hosts.at(1, hosts.lowBound(2)).toInt();
         }
     }
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-        const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--tcp")) {
-            conn.InProcessWhenLocal = false;
-            continue;
-        }
-        if (args.isEmpty()) return usage(opt + QStringLiteral(" wants a value"));
-        const QString value = args.takeFirst();
-        bool ok = true;
-        if (opt == QLatin1String("--host")) conn.Address = value;
-        else if (opt == QLatin1String("--port")) conn.Port = value.toInt(&ok);
-        else if (opt == QLatin1String("--timeout")) conn.Timeout = value.toInt(&ok);
-        else return usage(QStringLiteral("unknown option ") + opt);
-        if (!ok) return usage(opt + QStringLiteral(" wants a number"));
+    if (parser.isSet(tcpOpt)) conn.InProcessWhenLocal = false;
+    if (parser.isSet(hostOpt)) conn.Address = parser.value(hostOpt);
+    for (const auto& [opt, field] : {std::pair{&portOpt, &conn.Port}, std::pair{&timeoutOpt, &conn.Timeout}}) {
+        if (!parser.isSet(*opt)) continue;
+        bool ok = false;
+        *field = parser.value(*opt).toInt(&ok);
+        if (!ok) return usage(QStringLiteral("--%1 wants a number").arg(opt->names().first()));
     }
     if (args.isEmpty()) return usage(QStringLiteral("no command"));
     const QString command = args.takeFirst().toLower();
