@@ -1,5 +1,9 @@
 #pragma once
 
+// Late-bound automation objects as COM has them: members called by name, one error type, and
+// the registry that makes objects from program identifiers.
+
+#include "core/export.h"
 #include "core/exception.h"
 #include "core/variant.h"
 
@@ -9,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp {
 
@@ -126,3 +132,5 @@ using QlrpRegisterAutomationObjectsFn = void (*)(ObjectRegistry&);
 }
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

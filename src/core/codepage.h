@@ -1,7 +1,14 @@
 #pragma once
 
+// Code pages at the edges of the process: the machine's ANSI code page, and text to bytes and
+// back in 936, 950 and 437.
+
+#include "core/export.h"
+
 #include <QByteArray>
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 // Code pages at the edges of the process. Inside, text is always QString; a code page
 // number ("936" simplified Chinese GBK, "950" traditional Chinese Big5, "437" and "1252"
@@ -30,3 +37,5 @@ QString decode(const QByteArray& bytes, const QString& codePage, bool* ok = null
 int byteLength(const QString& text, int codePage);
 
 }  // namespace qlrp::codepage
+
+QLRP_INTERFACE_END

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/export.h"
+
+QLRP_INTERFACE_BEGIN
+
 // The two editions are built from one tree. Code that behaves differently switches with
 // the preprocessor, and only that way:
 //
@@ -23,3 +27,5 @@ inline constexpr bool kEarlierEdition = false;
 #endif
 inline constexpr bool kCurrentEdition = !kEarlierEdition;
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

@@ -1,10 +1,16 @@
 #pragma once
 
+// The one root of the product's errors, and the class name an error report shows.
+
+#include "core/export.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <exception>
 #include <string>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp {
 
@@ -39,3 +45,5 @@ private:
 QString ExceptionClassName(const std::exception& e);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

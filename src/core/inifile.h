@@ -1,9 +1,16 @@
 #pragma once
 
+// Read-only INI files with private-profile semantics, kept parsed while the file stays
+// unchanged.
+
+#include "core/export.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp {
 
@@ -69,3 +76,5 @@ private:
 int strToIntDef(const QString& text, int def);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

@@ -1,5 +1,8 @@
 #pragma once
 
+// Event handlers with identity, as components store, replace and chain them.
+
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <QMetaType>
@@ -7,6 +10,8 @@
 
 #include <functional>
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp {
 
@@ -48,3 +53,5 @@ private:
 }  // namespace qlrp
 
 Q_DECLARE_METATYPE(qlrp::Method)
+
+QLRP_INTERFACE_END

@@ -1,7 +1,13 @@
 #pragma once
 
+// OLE dates, the host's date-time values, to and from calendar dates and times.
+
+#include "core/export.h"
+
 #include <QDate>
 #include <QDateTime>
+
+QLRP_INTERFACE_BEGIN
 
 // OLE dates, the host's date-time values: days since 1899-12-30, time of day as the
 // fraction. Before the epoch the integer part counts back while the fraction still
@@ -24,3 +30,5 @@ double now();
 double today();
 
 }  // namespace qlrp::oledate
+
+QLRP_INTERFACE_END

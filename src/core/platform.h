@@ -1,7 +1,14 @@
 #pragma once
 
+// The operating-system services the product needs (registry file, names, folders, libraries),
+// each with its Linux meaning.
+
+#include "core/export.h"
+
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 // The few operating-system services the product needs, each with its Linux meaning.
 namespace qlrp::platform {
@@ -68,3 +75,5 @@ QString productLibraryPath(const QString& fileName);
 QString withTrailingSlash(const QString& path);
 
 }  // namespace qlrp::platform
+
+QLRP_INTERFACE_END

@@ -1,5 +1,9 @@
 #pragma once
 
+// Variant: the COM-style value that crosses every boundary of the plug-in, with its kinds,
+// arrays and conversions.
+
+#include "core/export.h"
 #include "core/exception.h"
 
 #include <QByteArray>
@@ -11,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <variant>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp {
 
@@ -163,3 +169,5 @@ using VariantList = QList<Variant>;
 void PrintTo(const Variant& v, std::ostream* os);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

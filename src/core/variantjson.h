@@ -1,8 +1,13 @@
 #pragma once
 
+// Variants as JSON, for host data packets and arguments given on command lines.
+
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <QJsonValue>
+
+QLRP_INTERFACE_BEGIN
 
 // Variants as JSON, for host data packets and member arguments given on command lines
 // (the ERP client's scripted mode, qlrp-admin) and for their answers. Plain JSON maps the obvious way (null is Empty, arrays start at 0);
@@ -19,3 +24,5 @@ Variant variantFromJson(const QJsonValue& json);
 QJsonValue variantToJson(const Variant& value);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

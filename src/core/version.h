@@ -3,7 +3,11 @@
 // The product's version, as every program's --version shows it: one number for the
 // whole product, the one the top CMakeLists.txt gives the project.
 
+#include "core/export.h"
+
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 class QCommandLineParser;
 
@@ -25,3 +29,5 @@ void applyProductVersion();
 bool parseCommandLine(QCommandLineParser& parser);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

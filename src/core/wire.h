@@ -1,5 +1,9 @@
 #pragma once
 
+// The byte format of the application-server connection: Variants and the call and answer
+// frames that carry them.
+
+#include "core/export.h"
 #include "core/automation.h"
 #include "core/exception.h"
 #include "core/variant.h"
@@ -10,6 +14,8 @@
 
 #include <optional>
 #include <variant>
+
+QLRP_INTERFACE_BEGIN
 
 // The byte format of the application-server connection: Variants, and the call and
 // answer frames that carry them over TCP. Everything read from a socket is untrusted:
@@ -183,3 +189,5 @@ private:
 };
 
 }  // namespace qlrp::wire
+
+QLRP_INTERFACE_END

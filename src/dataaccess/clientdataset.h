@@ -1,5 +1,8 @@
 #pragma once
 
+// Client datasets: the records of an application-server provider, kept and edited locally.
+
+#include "core/export.h"
 #include "core/automation.h"
 #include "core/exception.h"
 #include "core/variant.h"
@@ -7,6 +10,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp {
 
@@ -95,3 +100,5 @@ private:
 };
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

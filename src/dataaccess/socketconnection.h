@@ -1,10 +1,15 @@
 #pragma once
 
+// The connection to the application server: over TCP, or in process for 127.0.0.1.
+
+#include "core/export.h"
 #include "core/automation.h"
 
 #include <QString>
 
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 // The client side of the application-server connection, as the dialog's multi-tier
 // data-access layer sees it: a socket connection that hands out the server's automation
@@ -61,3 +66,5 @@ private:
 };
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

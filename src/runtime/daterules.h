@@ -1,9 +1,15 @@
 #pragma once
 
+// The calendar rules of periodic jobs: the first run date and how date conditions move with
+// each run.
+
+#include "core/export.h"
 #include "core/exception.h"
 #include "core/variant.h"
 
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 // Calendar rules of periodic report jobs: where the first run of a job falls, and how a
 // date condition moves with the run date. Dates are "yyyymmdd" texts, year-months
@@ -50,3 +56,5 @@ QString ShiftRunDate(const QString& base, const QString& shift, const QString& u
 QString AnchorWeek(const QString& date, const QString& shift, const QString& anchor);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

@@ -1,8 +1,14 @@
 #pragma once
 
+// Dates as the ERP shows and stores them: the five date styles, yyyymmdd texts and date
+// arithmetic.
+
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 // Dates as the ERP shows and stores them. A "date value" is an OLE date (days since
 // 1899-12-30, see core/oledate.h); 0 means "no date", which is also what every routine
@@ -46,3 +52,5 @@ QString DateToYmd(double date);
 int YmdDayOfWeek(const QString& ymd);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

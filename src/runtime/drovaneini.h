@@ -1,9 +1,14 @@
 #pragma once
 
+// The installation's configuration: the registry key and the client and server profiles.
+
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 // The installation's configuration: the registry key that says where the client and
 // server sides are installed, and the client and server profiles below those folders.
@@ -126,3 +131,5 @@ public:
 };
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

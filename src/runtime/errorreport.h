@@ -1,10 +1,16 @@
 #pragma once
 
+// Error reports to the alert log, the errors that report their own detail, and password
+// scrambling.
+
+#include "core/export.h"
 #include "core/exception.h"
 
 #include <QDate>
 #include <QList>
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 // Error reports to the alert log, and the scrambling of the server profile's passwords.
 namespace qlrp {
@@ -80,3 +86,5 @@ inline constexpr const char* kEmptyPasswordMarker = "QM_Say_NoPassWord_ThePassWo
 inline constexpr const char* kPasswordErrorMarker = "QM_Say_Password_Error";
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

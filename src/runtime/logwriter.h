@@ -1,6 +1,12 @@
 #pragma once
 
+// The log writer: one stamped line appended to the day's (month's, year's) log file.
+
+#include "core/export.h"
+
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp {
 
@@ -11,3 +17,5 @@ namespace qlrp {
 bool WriteLog(const QString& name, const QString& text, const QString& period = QStringLiteral("D"));
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

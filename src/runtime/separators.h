@@ -1,6 +1,13 @@
 #pragma once
 
+// Named control characters that separate the parts of scheme texts, job request values and
+// dynamic date entries.
+
+#include "core/export.h"
+
 #include <QChar>
+
+QLRP_INTERFACE_BEGIN
 
 // The control characters that separate the parts of stored and exchanged texts. Saved
 // condition schemes, job requests and language files written by earlier versions carry
@@ -23,3 +30,5 @@ inline constexpr QChar kRangeMark{u'\x04'};
 inline constexpr QChar kListMark{u'\x05'};
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

@@ -1,10 +1,15 @@
 #pragma once
 
+// Which database the application server uses, as its profile and environment choose it.
+
+#include "core/export.h"
 #include "runtime/drovaneini.h"
 
 #include <QDir>
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 // Where the application server keeps its tables. Header-only on purpose: the
 // configuration doctor shows the same choice without linking the server.
@@ -154,3 +159,5 @@ struct StorageConfig {
 };
 
 }  // namespace qlrp::appserver
+
+QLRP_INTERFACE_END

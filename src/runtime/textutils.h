@@ -1,9 +1,14 @@
 #pragma once
 
+// Small text routines: fields and tokens, replacing, counted arrays, numbers from texts.
+
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <QByteArray>
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 // Small text routines shared by the forms, the schedule code and the code converter.
 // Field texts use one-character separators (#1, #3, #4, ";"), but every routine takes a
@@ -68,3 +73,5 @@ Variant VarToAnsiCP(const Variant& v, int codePage);
 Variant VarToWideCP(const Variant& v, int codePage);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

@@ -5,9 +5,12 @@
 // whose cells can have a hint of their own. A cell's own setting comes first, then its
 // row's, then its column's, then the grid's.
 
+#include "core/export.h"
 #include "vcl/grids.h"
 
 #include <QHash>
+
+QLRP_INTERFACE_BEGIN
 
 class TFont;
 class TStrings;
@@ -80,3 +83,5 @@ private:
     QHash<int, Own> m_cols;
     QHash<int, Own> m_rows;
 };
+
+QLRP_INTERFACE_END

@@ -4,9 +4,12 @@
 // disabled, pressed, down); NumGlyphs says how many the strip holds, so with two the
 // right half is what a disabled button shows.
 
+#include "core/export.h"
 #include "vcl/stdctrls.h"
 
 #include <QToolButton>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::vcl {
 // The icon a glyph strip of `numGlyphs` images gives a button, with the strip's
@@ -120,3 +123,5 @@ private:
     int m_spacing = 4;
     bool m_transparent = true;
 };
+
+QLRP_INTERFACE_END

@@ -5,6 +5,7 @@
 // through properties, and the class registry that form descriptions create components
 // from.
 
+#include "core/export.h"
 #include "core/exception.h"
 #include "core/method.h"
 #include "core/variant.h"
@@ -17,6 +18,8 @@
 #include <QStringList>
 
 #include <functional>
+
+QLRP_INTERFACE_BEGIN
 
 // The published properties every component has; component classes list them in their
 // class body, so Name and Tag are found by name on every one of them.
@@ -377,3 +380,5 @@ const QMetaObject* FindClass(const QString& className);
 QObject* CreateComponent(const QString& className, QObject* owner);
 
 }  // namespace qlrp::vcl
+
+QLRP_INTERFACE_END

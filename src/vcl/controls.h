@@ -7,12 +7,15 @@
 // controls such as labels) or WinControl (controls that take the focus and contain
 // others).
 
+#include "core/export.h"
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
 
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
+
+QLRP_INTERFACE_BEGIN
 
 // Published properties of every control.
 #define VCL_CONTROL_PROPERTIES                                                              \
@@ -345,3 +348,5 @@ protected:
 private:
     QString m_caption;
 };
+
+QLRP_INTERFACE_END

@@ -4,9 +4,12 @@
 // data source. The product's forms keep no data sets of their own, so the buttons tell
 // OnClick which one was pressed and the form acts on it.
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QWidget>
+
+QLRP_INTERFACE_BEGIN
 
 class QToolButton;
 class TStrings;
@@ -67,3 +70,5 @@ private:
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(TDBNavigator::TButtonSet)
+
+QLRP_INTERFACE_END

@@ -6,7 +6,10 @@
 // "All", "NoToAll", "YesToAll", "Help"; the text is the label "Message") and then show
 // it with ShowModal.
 
+#include "core/export.h"
 #include "vcl/forms.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TLabel;
 
@@ -49,3 +52,5 @@ void ShowMessage(const QString& message);
 bool InputQuery(const QString& caption, const QString& prompt, QString& value, int maxLength = 0);
 
 }  // namespace qlrp::vcl
+
+QLRP_INTERFACE_END

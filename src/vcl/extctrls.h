@@ -2,9 +2,12 @@
 
 // Panels and splitters.
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QFrame>
+
+QLRP_INTERFACE_BEGIN
 
 class TPanel : public QFrame, public qlrp::vcl::WinControl {
     Q_OBJECT
@@ -97,3 +100,5 @@ private:
     bool m_dragging = false;
     QPoint m_lastPos;
 };
+
+QLRP_INTERFACE_END

@@ -5,10 +5,14 @@
 // components from. It knows no classes or properties; a malformed text is refused with
 // the line it went wrong on.
 
+#include "core/export.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::vcl::formtext {
 
@@ -58,3 +62,5 @@ struct DObject {
 DObject ParseDescription(const QString& text);
 
 }  // namespace qlrp::vcl::formtext
+
+QLRP_INTERFACE_END

@@ -33,7 +33,10 @@
 // name handlers the root publishes. A malformed description is refused with its line
 // number.
 
+#include "core/export.h"
 #include "vcl/classes.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TForm;
 
@@ -57,3 +60,5 @@ QString FormDescription(const QString& className);
 void ReadFormDescriptions(TForm* form);
 
 }  // namespace qlrp::vcl
+
+QLRP_INTERFACE_END

@@ -5,12 +5,15 @@
 // modally, and answer window messages (posted close requests, repaint requests, the
 // lookup request WM_F2LOOKUP).
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QEventLoop>
 #include <QWidget>
 
 #include <functional>
+
+QLRP_INTERFACE_BEGIN
 
 class TForm : public QWidget, public qlrp::vcl::WinControl {
     Q_OBJECT
@@ -225,3 +228,5 @@ using ModalHook = std::function<int(TForm* form)>;
 ModalHook SetModalHook(ModalHook hook);
 
 }  // namespace qlrp::vcl
+
+QLRP_INTERFACE_END

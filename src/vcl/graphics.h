@@ -4,11 +4,14 @@
 // properties (reached by path, "Font.Name"), colours as integers, and the bitmap holder
 // behind button glyphs.
 
+#include "core/export.h"
 #include "vcl/classes.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::vcl {
 
@@ -133,3 +136,5 @@ using ::TFont;
 QPixmap MaskedPixmap(const QImage& image, const QColor& transparent);
 
 }  // namespace qlrp::vcl
+
+QLRP_INTERFACE_END

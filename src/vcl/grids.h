@@ -4,9 +4,12 @@
 // Each column holds one kind of cell: plain text, text with a button in the cell, a
 // text picked from a list, or a check box.
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QTableWidget>
+
+QLRP_INTERFACE_BEGIN
 
 class QStyleOptionViewItem;
 
@@ -127,3 +130,5 @@ class TStringGrid : public TDrawGrid {
 public:
     explicit TStringGrid(QObject* owner = nullptr) : TDrawGrid(owner) {}
 };
+
+QLRP_INTERFACE_END

@@ -2,10 +2,13 @@
 
 // Image lists: numbered images of one size, as tool bars, list views and menus draw them.
 
+#include "core/export.h"
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
 
 #include <QPixmap>
+
+QLRP_INTERFACE_BEGIN
 
 class TImageList : public QObject, public qlrp::vcl::Component {
     Q_OBJECT
@@ -64,3 +67,5 @@ private:
     bool m_share = false;
     QList<QPixmap> m_images;
 };
+
+QLRP_INTERFACE_END

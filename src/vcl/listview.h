@@ -3,7 +3,10 @@
 // List views with four view styles (icon, small icon, list, report): their columns,
 // items and icon options, on Qt's tree and list views over one model.
 
+#include "core/export.h"
 #include "vcl/controls.h"
+
+QLRP_INTERFACE_BEGIN
 
 class QTreeView;
 class QListView;
@@ -375,3 +378,5 @@ private:
     bool m_flushPosted = false;
     qlrp::Variant m_recentItem;
 };
+
+QLRP_INTERFACE_END

@@ -15,7 +15,10 @@
 // with save-literals the literals and a blank (space) for every empty position, without
 // it only the characters typed, trailing blanks dropped.
 
+#include "core/export.h"
 #include "vcl/stdctrls.h"
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::vcl {
 
@@ -69,3 +72,5 @@ private:
     QString m_mask;
     qlrp::vcl::EditMaskInfo m_info;
 };
+
+QLRP_INTERFACE_END

@@ -3,10 +3,13 @@
 // Pop-up menus and their items. Items are components of the form (found by name, as
 // "N7"), nested in the menu the description puts them in.
 
+#include "core/export.h"
 #include "vcl/classes.h"
 
 #include <QMenu>
 #include <QPointer>
+
+QLRP_INTERFACE_BEGIN
 
 class TPopupMenu;
 
@@ -132,3 +135,5 @@ private:
     QPointer<QObject> m_images;
     QPointer<QObject> m_popupComponent;
 };
+
+QLRP_INTERFACE_END

@@ -2,9 +2,12 @@
 
 // Page controls whose tabs can be hidden, and the tab sheets they hold.
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QTabWidget>
+
+QLRP_INTERFACE_BEGIN
 
 class TPageControl;
 
@@ -140,3 +143,5 @@ private:
     bool m_ownerDraw = false;
     bool m_userChange = false;
 };
+
+QLRP_INTERFACE_END

@@ -3,9 +3,12 @@
 // A window message posted to the event loop: PostMessage queues it as this event, and the
 // event hub hands it to the target's WndProc when the loop takes it off the queue.
 
+#include "core/export.h"
 #include "vcl/classes.h"
 
 #include <QEvent>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::vcl {
 
@@ -18,3 +21,5 @@ public:
 };
 
 }  // namespace qlrp::vcl
+
+QLRP_INTERFACE_END

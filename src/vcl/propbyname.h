@@ -1,5 +1,9 @@
 #pragma once
 
+// Published properties reached by name and dotted path, as form descriptions, language files
+// and schemes name them.
+
+#include "core/export.h"
 #include "core/method.h"
 #include "core/variant.h"
 
@@ -7,6 +11,8 @@
 #include <QMetaProperty>
 #include <QObject>
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 // Published properties by name: the Q_PROPERTYs of any QObject, reached the way language
 // files and saved condition schemes name them. This is the one lookup of names: form
@@ -102,3 +108,5 @@ PropSegment ParsePropSegment(const QString& text);
 QObject* GetListItem(QObject* list, qint64 index);
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

@@ -2,9 +2,12 @@
 
 // The spin edit: an integer edit with up and down buttons.
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QSpinBox>
+
+QLRP_INTERFACE_BEGIN
 
 class TSpinEdit : public QSpinBox, public qlrp::vcl::WinControl {
     Q_OBJECT
@@ -65,3 +68,5 @@ private:
     QString m_imeName;
     QString m_lastText;
 };
+
+QLRP_INTERFACE_END

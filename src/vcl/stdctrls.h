@@ -3,6 +3,7 @@
 // The standard controls: labels, edits, memos, combo boxes, check boxes, radio buttons,
 // push buttons and group boxes.
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QCheckBox>
@@ -13,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+
+QLRP_INTERFACE_BEGIN
 
 class TLabel : public QLabel, public qlrp::vcl::Control {
     Q_OBJECT
@@ -358,3 +361,5 @@ public:
 protected:
     bool FillsBackground() const override { return true; }
 };
+
+QLRP_INTERFACE_END

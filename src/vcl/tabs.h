@@ -3,9 +3,12 @@
 // Tab sets: a row of tabs named by a string list, without pages of their own (forms
 // switch what they show in OnChange).
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QWidget>
+
+QLRP_INTERFACE_BEGIN
 
 class QTabBar;
 class TStrings;
@@ -56,3 +59,5 @@ private:
     qlrp::vcl::TColor m_unselectedColor = qlrp::vcl::clWindow;
     bool m_syncing = false;
 };
+
+QLRP_INTERFACE_END

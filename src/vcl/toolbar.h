@@ -2,9 +2,12 @@
 
 // Tool bars and their buttons, with pictures from the bar's image list.
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QToolButton>
+
+QLRP_INTERFACE_BEGIN
 
 class TToolBar;
 
@@ -145,3 +148,5 @@ private:
     int m_indent = 0;
     int m_edgeBorders = 1;
 };
+
+QLRP_INTERFACE_END

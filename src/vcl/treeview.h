@@ -4,9 +4,12 @@
 // addressed as the original does, by their place in node order (a node, then its
 // children, then its next sibling), which language files use (Items_0.Text).
 
+#include "core/export.h"
 #include "vcl/controls.h"
 
 #include <QTreeWidget>
+
+QLRP_INTERFACE_BEGIN
 
 class TTreeNodes;
 class TTreeView;
@@ -184,3 +187,5 @@ private:
     bool m_syncing = false;
     QPointer<TTreeNode> m_current;
 };
+
+QLRP_INTERFACE_END

@@ -5,14 +5,18 @@
 // form descriptions, language files and saved condition schemes name values that way and
 // the by-name property routines resolve them through these Q_ENUMs.
 
+#include "core/export.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 
 #include <Qt>
 
+QLRP_INTERFACE_BEGIN
+
 namespace qlrp::vcl {
-Q_NAMESPACE_EXPORT(Q_DECL_EXPORT)
+Q_NAMESPACE_EXPORT(QLRP_EXPORT)
 
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 Q_ENUM_NS(TAlignment)
@@ -224,12 +228,12 @@ inline constexpr TColor clDefault = 0x20000000;
 
 // "clRed" <-> 0x0000FF. Identifiers match without regard to case; ColorToIdent gives the
 // identifier as the original spells it, or false for a colour without a name.
-Q_DECL_EXPORT bool ColorToIdent(TColor color, QString* ident);
-Q_DECL_EXPORT bool IdentToColor(const QString& ident, TColor* color);
+bool ColorToIdent(TColor color, QString* ident);
+bool IdentToColor(const QString& ident, TColor* color);
 // The text a form description stores for a colour: its identifier, else "$00BBGGRR".
-Q_DECL_EXPORT QString ColorToString(TColor color);
+QString ColorToString(TColor color);
 // An identifier, a decimal or a "$" hexadecimal number; `fallback` when it is none.
-Q_DECL_EXPORT TColor StringToColor(const QString& text, TColor fallback = clBlack, bool* ok = nullptr);
+TColor StringToColor(const QString& text, TColor fallback = clBlack, bool* ok = nullptr);
 
 // ---- Character sets ---------------------------------------------------------------------
 inline constexpr int ANSI_CHARSET = 0;
@@ -237,8 +241,8 @@ inline constexpr int DEFAULT_CHARSET = 1;
 inline constexpr int SYMBOL_CHARSET = 2;
 inline constexpr int GB2312_CHARSET = 134;
 inline constexpr int CHINESEBIG5_CHARSET = 136;
-Q_DECL_EXPORT bool CharsetToIdent(int charset, QString* ident);
-Q_DECL_EXPORT bool IdentToCharset(const QString& ident, int* charset);
+bool CharsetToIdent(int charset, QString* ident);
+bool IdentToCharset(const QString& ident, int* charset);
 
 // ---- Cursors ----------------------------------------------------------------------------
 inline constexpr int crDefault = 0;
@@ -246,14 +250,14 @@ inline constexpr int crArrow = -2;
 inline constexpr int crIBeam = -4;
 inline constexpr int crHourGlass = -11;
 inline constexpr int crHandPoint = -21;
-Q_DECL_EXPORT bool CursorToIdent(int cursor, QString* ident);
-Q_DECL_EXPORT bool IdentToCursor(const QString& ident, int* cursor);
+bool CursorToIdent(int cursor, QString* ident);
+bool IdentToCursor(const QString& ident, int* cursor);
 Qt::CursorShape cursorShape(int cursor);
 
 // Integer properties whose values have names (colours, character sets, cursors): an
 // identifier of any of these maps is turned into its number. Form descriptions and
 // language files both write "clRed" or "GB2312_CHARSET" where a number is stored.
-Q_DECL_EXPORT bool IdentToInt(const QString& ident, int* value);
+bool IdentToInt(const QString& ident, int* value);
 
 // ---- Keys -------------------------------------------------------------------------------
 // Virtual key codes as the original key events carry them.
@@ -293,9 +297,9 @@ inline constexpr int VK_F12 = 0x7B;
 
 // A Qt key (with its keypad flag) as a virtual key code; 0 for keys the original has no
 // code for. And back: the Qt key a virtual key code stands for (Qt::Key_unknown if none).
-Q_DECL_EXPORT int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers = {});
-Q_DECL_EXPORT int QtKeyFromVirtualKey(int vk);
-Q_DECL_EXPORT TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {});
+int VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers = {});
+int QtKeyFromVirtualKey(int vk);
+TShiftState ShiftStateFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {});
 
 // ---- Window messages ----------------------------------------------------------------------
 inline constexpr int WM_MOVE = 0x0003;
@@ -310,9 +314,11 @@ inline constexpr int CM_BASE = 0xB000;
 inline constexpr int CM_FOCUSCHANGED = CM_BASE + 7;
 
 // "Hint|long hint": the part shown in the tool tip.
-Q_DECL_EXPORT QString GetShortHint(const QString& hint);
-Q_DECL_EXPORT QString GetLongHint(const QString& hint);
+QString GetShortHint(const QString& hint);
+QString GetLongHint(const QString& hint);
 // "&Save" as the user sees it: accelerator marks removed, "&&" kept as one "&".
-Q_DECL_EXPORT QString StripHotkey(const QString& caption);
+QString StripHotkey(const QString& caption);
 
 }  // namespace qlrp::vcl
+
+QLRP_INTERFACE_END

@@ -360,6 +360,6 @@ void RegisterAppServer(ObjectRegistry& registry) {
 
 }  // namespace qlrp::appserver
 
-extern "C" __attribute__((visibility("default"))) void QlrpRegisterAutomationObjects(qlrp::ObjectRegistry& registry) {
+extern "C" QLRP_EXPORT void QlrpRegisterAutomationObjects(qlrp::ObjectRegistry& registry) {
     qlrp::appserver::RegisterAppServer(registry);
 }

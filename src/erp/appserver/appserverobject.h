@@ -1,5 +1,8 @@
 #pragma once
 
+// The application-server object the dialogs call: schemes, rights, job requests and providers.
+
+#include "core/export.h"
 #include "core/automation.h"
 #include "erp/appserver/service.h"
 #include "erp/appserver/storage.h"
@@ -7,6 +10,8 @@
 #include <QString>
 
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 // The ERP's application-server object, "DevodiVuzuredS.dmDevodiVuzured": the scheme
 // store, the access rights, the job requests and their status, and the providers the
@@ -76,4 +81,6 @@ void RegisterAppServer(ObjectRegistry& registry);
 
 // The library's entry for ObjectRegistry::loadLibrary: the in-process path loads the
 // server by file name and finds this.
-extern "C" __attribute__((visibility("default"))) void QlrpRegisterAutomationObjects(qlrp::ObjectRegistry& registry);
+extern "C" QLRP_EXPORT void QlrpRegisterAutomationObjects(qlrp::ObjectRegistry& registry);
+
+QLRP_INTERFACE_END

@@ -1,5 +1,9 @@
 #pragma once
 
+// The application server's TCP service: one thread and one set of server objects per client
+// connection.
+
+#include "core/export.h"
 #include "core/wire.h"
 
 #include <QHostAddress>
@@ -9,6 +13,8 @@
 #include <atomic>
 #include <list>
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 class QThread;
 
@@ -71,3 +77,5 @@ private:
 };
 
 }  // namespace qlrp::appserver
+
+QLRP_INTERFACE_END

@@ -1,5 +1,9 @@
 #pragma once
 
+// The application server's storage on SQLite or PostgreSQL: schemes, jobs and their history,
+// rights.
+
+#include "core/export.h"
 #include "core/exception.h"
 #include "core/variant.h"
 #include "runtime/storageconfig.h"
@@ -12,6 +16,8 @@
 
 #include <memory>
 #include <optional>
+
+QLRP_INTERFACE_BEGIN
 
 // The application server's tables, the same on SQLite and PostgreSQL (defined in
 // data/appserver/schema.sql, compiled in):
@@ -151,3 +157,5 @@ private:
 QString storageTimestamp(double oleDate);
 
 }  // namespace qlrp::appserver
+
+QLRP_INTERFACE_END

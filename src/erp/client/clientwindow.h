@@ -1,11 +1,16 @@
 #pragma once
 
+// The ERP client's sign-in and main window with its menu of report plug-ins.
+
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <QDialog>
 #include <QMainWindow>
 
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 class QLabel;
 class QLineEdit;
@@ -68,3 +73,5 @@ private:
 };
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

@@ -367,4 +367,4 @@ void registerHostObject(std::shared_ptr<HostContext> context) {
 
 }  // namespace qlrp::erp
 
-extern "C" Q_DECL_EXPORT void QlrpRegisterAutomationObjects(qlrp::ObjectRegistry&) { qlrp::erp::registerHostObject(); }
+extern "C" QLRP_EXPORT void QlrpRegisterAutomationObjects(qlrp::ObjectRegistry&) { qlrp::erp::registerHostObject(); }

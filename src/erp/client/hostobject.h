@@ -1,5 +1,9 @@
 #pragma once
 
+// The host automation object a plug-in borrows, with its counter, validator and lookup-window
+// sub-objects.
+
+#include "core/export.h"
 #include "core/automation.h"
 
 #include <QPointer>
@@ -8,6 +12,8 @@
 #include <QWidget>
 
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 // The automation object the client lends a plug-in ("VantorWorkCenter.Manager") and its
 // three sub-objects: the counter (system information and counters, including the
@@ -56,3 +62,5 @@ void registerHostObject(std::shared_ptr<HostContext> context = {});
 inline constexpr const char* kHostProgId = "VantorWorkCenter.Manager";
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

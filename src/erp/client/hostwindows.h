@@ -1,5 +1,8 @@
 #pragma once
 
+// The host's own windows that plug-ins open: the F2 lookup list, phrases and the date window.
+
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <QDate>
@@ -7,6 +10,8 @@
 #include <QStringList>
 
 #include <functional>
+
+QLRP_INTERFACE_BEGIN
 
 class QCalendarWidget;
 class QLabel;
@@ -70,3 +75,5 @@ void setDialogHook(DialogHook hook);
 int runDialog(QDialog& dialog);
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

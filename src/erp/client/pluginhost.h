@@ -1,5 +1,9 @@
 #pragma once
 
+// Loading a report plug-in and driving it through the controller contract, with nothing it
+// throws getting past.
+
+#include "core/export.h"
 #include "core/platform.h"
 #include "core/variant.h"
 #include "plugin/host/dllbasectrller.h"
@@ -7,6 +11,8 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 class QWidget;
 
@@ -82,3 +88,5 @@ private:
 QString hostEventName(int code);
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

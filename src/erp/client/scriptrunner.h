@@ -5,6 +5,7 @@
 // instead of a person. Used by automation, support and the tests; runs with a display or
 // headless (QT_QPA_PLATFORM=offscreen).
 
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <QJsonArray>
@@ -13,6 +14,8 @@
 #include <QStringList>
 
 #include <optional>
+
+QLRP_INTERFACE_BEGIN
 
 class QWidget;
 
@@ -64,3 +67,5 @@ QString scriptSyntax();
 void letEventsRun(int ms);
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

@@ -1,5 +1,9 @@
 #pragma once
 
+// The ERP's own database: schema, catalogue, messages and demo company, open to read-only
+// queries.
+
+#include "core/export.h"
 #include "core/exception.h"
 #include "core/variant.h"
 #include "runtime/storageconfig.h"
@@ -11,6 +15,8 @@
 
 #include <memory>
 #include <optional>
+
+QLRP_INTERFACE_BEGIN
 
 // The ERP's own database: programs, report defaults, footers and sign-offs, master data,
 // users, system settings, company information, the host's messages and the bad-debt
@@ -117,3 +123,5 @@ struct DemoCounts {
 DemoCounts fillDemoCompany(QSqlDatabase db);
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

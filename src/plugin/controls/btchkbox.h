@@ -3,11 +3,14 @@
 // A check box drawn from glyph bitmaps, one per state, so every form shows the same
 // box whatever the desktop style.
 
+#include "core/export.h"
 #include "vcl/controls.h"
 #include "vcl/graphics.h"
 
 #include <QImage>
 #include <QWidget>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::controls {
 // The pictures the library carries: "CHECKED", "UNCHECKED", "GRAYED" (the box's
@@ -98,3 +101,5 @@ private:
     QString m_caption;
     int m_shortcutId = 0;
 };
+
+QLRP_INTERFACE_END

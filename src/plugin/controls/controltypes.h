@@ -4,10 +4,14 @@
 // schemes name their values ("sp_UserChoice", "lpLeft"), so they are Q_ENUMs with the
 // identifiers the forms were designed with.
 
+#include "core/export.h"
+
 #include <QObject>
 
+QLRP_INTERFACE_BEGIN
+
 namespace qlrp::controls {
-Q_NAMESPACE_EXPORT(Q_DECL_EXPORT)
+Q_NAMESPACE_EXPORT(QLRP_EXPORT)
 
 // Where a labeled edit keeps its label.
 enum TLabelPosition { lpAbove, lpBelow, lpLeft, lpRight };
@@ -35,3 +39,5 @@ enum TCheckDuplicate { cd_None, cd_CheckCase, cd_CaseInsensitive };
 Q_ENUM_NS(TCheckDuplicate)
 
 }  // namespace qlrp::controls
+
+QLRP_INTERFACE_END

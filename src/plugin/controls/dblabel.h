@@ -3,9 +3,12 @@
 // A label that attaches itself to any control and can take its caption from the
 // control's database field.
 
+#include "core/export.h"
 #include "plugin/controls/controltypes.h"
 
 #include "vcl/stdctrls.h"
+
+QLRP_INTERFACE_BEGIN
 
 
 class TDBLabel : public TLabel {
@@ -42,3 +45,5 @@ private:
     int m_gap = 4;
     qlrp::controls::TPos m_pos = qlrp::controls::psLeft;
 };
+
+QLRP_INTERFACE_END

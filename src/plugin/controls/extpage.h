@@ -4,7 +4,10 @@
 // colours of the desktop: the active tab like an active window title, the others like
 // inactive ones.
 
+#include "core/export.h"
 #include "vcl/pagecontrol.h"
+
+QLRP_INTERFACE_BEGIN
 
 class QPainter;
 
@@ -30,3 +33,5 @@ private:
     void paintTabs();
     QPainter* m_canvas = nullptr;
 };
+
+QLRP_INTERFACE_END

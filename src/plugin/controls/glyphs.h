@@ -4,10 +4,13 @@
 // embossed grey image on creation, so a disabled button shows a greyed picture instead
 // of the same colours.
 
+#include "core/export.h"
 #include "vcl/graphics.h"
 
 #include <QColor>
 #include <QImage>
+
+QLRP_INTERFACE_BEGIN
 
 class TSpeedButton;
 
@@ -37,3 +40,5 @@ QImage LibraryPicture(int id);
 bool PrepareGlyph(TSpeedButton* button);
 
 }  // namespace qlrp::controls
+
+QLRP_INTERFACE_END

@@ -3,9 +3,12 @@
 // Speed buttons whose picture comes by number from the glyph library, and the lookup
 // button bound to an edit.
 
+#include "core/export.h"
 #include "vcl/buttons.h"
 
 #include <QPointer>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::controls {
 // Sends the lookup request for `control` to the form that owns it (through its owners;
@@ -71,3 +74,5 @@ private:
     QPointer<QWidget> m_f2Control;
     int m_gap = 2;
 };
+
+QLRP_INTERFACE_END

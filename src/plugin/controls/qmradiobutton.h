@@ -4,9 +4,12 @@
 // kind: checking one unchecks the other TQmRadioButtons of its parent, never the
 // platform's radio buttons standing beside it.
 
+#include "core/export.h"
 #include "vcl/stdctrls.h"
 
 #include <QRadioButton>
+
+QLRP_INTERFACE_BEGIN
 
 class TQmRadioButton : public QRadioButton, public qlrp::vcl::WinControl {
     Q_OBJECT
@@ -62,3 +65,5 @@ private:
     qlrp::vcl::TAlignment m_alignment = qlrp::vcl::taRightJustify;
     int m_shortcutId = 0;
 };
+
+QLRP_INTERFACE_END

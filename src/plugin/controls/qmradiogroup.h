@@ -2,9 +2,12 @@
 
 // A group of TQmRadioButtons made from a list of texts, arranged in columns.
 
+#include "core/export.h"
 #include "plugin/controls/qmradiobutton.h"
 
 #include "vcl/stdctrls.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TQmRadioGroup;
 
@@ -74,3 +77,5 @@ private:
     bool m_updating = false;
     bool m_destroying = false;
 };
+
+QLRP_INTERFACE_END

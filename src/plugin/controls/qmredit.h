@@ -3,12 +3,15 @@
 // Edits that keep their caption label (and, for the button edits, their lookup button)
 // stuck to them, so forms can be laid out and translated without moving labels by hand.
 
+#include "core/export.h"
 #include "plugin/controls/controltypes.h"
 #include "plugin/controls/gspdbtn.h"
 
 #include "vcl/stdctrls.h"
 
 #include <QPointer>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::controls {
 
@@ -128,3 +131,5 @@ public:
     explicit TQmBtnDBEdit(QObject* owner = nullptr);
 };
 #endif
+
+QLRP_INTERFACE_END

@@ -3,7 +3,10 @@
 // A spin edit that shrugs off stray signs: a "+" or "-" typed after the first
 // character is dropped instead of leaving a text that reads as no number.
 
+#include "core/export.h"
 #include "vcl/spin.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TQmSpinEdit : public TSpinEdit {
     Q_OBJECT
@@ -22,3 +25,5 @@ private:
     void textChanged();
     bool m_inKey = false;
 };
+
+QLRP_INTERFACE_END

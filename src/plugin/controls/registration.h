@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/export.h"
+
+QLRP_INTERFACE_BEGIN
+
 // Makes the condition controls known to the component layer's class registry, so form
 // descriptions create them by class name ("TSelectPanel"). Runs by itself when the
 // library loads; calling it again does nothing.
@@ -7,3 +11,5 @@
 namespace qlrp::controls {
 void RegisterControlClasses();
 }
+
+QLRP_INTERFACE_END

@@ -4,6 +4,7 @@
 // as a list of chosen values, with lookup buttons that ask the form to open its lookup
 // window for the part they serve.
 
+#include "core/export.h"
 #include "plugin/controls/btchkbox.h"
 #include "plugin/controls/controltypes.h"
 #include "plugin/controls/gspdbtn.h"
@@ -13,6 +14,8 @@
 #include "vcl/mask.h"
 
 #include <functional>
+
+QLRP_INTERFACE_BEGIN
 
 class TSelectPanel;
 
@@ -316,3 +319,5 @@ private:
     bool m_sortAscending = true;
     bool m_arranging = false;
 };
+
+QLRP_INTERFACE_END

@@ -6,6 +6,7 @@
 // field checks, messages, and the collection of the job's parameters from descendants
 // through a fixed set of overridable operations.
 
+#include "core/export.h"
 #include "core/variant.h"
 #include "plugin/framework/qmform.h"
 #include "plugin/framework/schemetext.h"
@@ -16,6 +17,8 @@
 #include <QStringList>
 
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 class TBitBtn;
 class TDBLabel;
@@ -287,3 +290,5 @@ protected:
 private:
     std::unique_ptr<qlrp::framework::ServerSession> m_session;
 };
+
+QLRP_INTERFACE_END

@@ -4,8 +4,11 @@
 // code converter that makes a GB-designed form readable on a Big5 or English desktop,
 // and the language controller that applies the per-class language files on show.
 
+#include "core/export.h"
 #include "vcl/forms.h"
 #include "vcl/vcltypes.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TCodeConverter;
 class TQmLangController;
@@ -60,3 +63,5 @@ namespace qlrp::framework {
 // glyphs), as the base form does on creation.
 void PrepareButtonGlyphs(TForm* form);
 }  // namespace qlrp::framework
+
+QLRP_INTERFACE_END

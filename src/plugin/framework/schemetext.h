@@ -8,9 +8,13 @@
 // Both texts are stored data on the application server, written by earlier versions of
 // the dialog too, so the format does not change.
 
+#include "core/export.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::framework::schemetext {
 
@@ -50,3 +54,5 @@ QString DynamicDateEntry(const QStringList& Entries, const QString& Name);
 QString MovedDate(const QString& Ymd, const QString& Entry, int First);
 
 }  // namespace qlrp::framework::schemetext
+
+QLRP_INTERFACE_END

@@ -4,9 +4,12 @@
 // dataset of the scheme list. The form decides when to connect and what to tell the
 // user; this is the part that knows how the server is reached.
 
+#include "core/export.h"
 #include "core/variant.h"
 
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp {
 class TClientDataSet;
@@ -40,3 +43,5 @@ private:
 };
 
 }  // namespace qlrp::framework
+
+QLRP_INTERFACE_END

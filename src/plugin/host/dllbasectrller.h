@@ -26,11 +26,14 @@
 // DispatchPtr inside one). Both sides link the shared core library, so they see one
 // object registry and one Variant implementation.
 
+#include "core/export.h"
 #include "core/exception.h"
 #include "core/variant.h"
 
 #include <QString>
 #include <QtGlobal>
+
+QLRP_INTERFACE_BEGIN
 
 class QObject;
 
@@ -152,3 +155,5 @@ extern "C" {
 using GetControllerFn = qlrp::TDLLBaseController* (*)();
 }
 #define QLRP_GET_CONTROLLER_EXPORT "GetController"
+
+QLRP_INTERFACE_END

@@ -2,6 +2,6 @@
 
 #include "plugin/host/dllrpctrller.h"
 
-extern "C" __attribute__((visibility("default"))) qlrp::TDLLBaseController* GetController() {
+extern "C" QLRP_EXPORT qlrp::TDLLBaseController* GetController() {
     return qlrp::CreateController();
 }

@@ -4,11 +4,14 @@
 // into the form's show, hide and destroy events so the host hears of them, hands host
 // data packets to the form, and keeps the form's result after the form is gone.
 
+#include "core/export.h"
 #include "plugin/host/dllbasectrller.h"
 
 #include <QPointer>
 
 #include "core/method.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TfrmBaseGene;
 
@@ -62,3 +65,5 @@ private:
 };
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "QLRP44CE: %s\n", qPrintable(e.message()));
     }
     QPointer<TfrmQLRP44> form = qlrp::vcl::CreateForm<TfrmQLRP44>(nullptr);
+    if (!form) return 1;
     // The executable's own name carries the program code, as the library's does.
     form->SetLibraryFileName(QApplication::applicationFilePath());
-    if (!form) return 1;
     form->SetVisible(true);
     QObject::connect(form.data(), &QObject::destroyed, &app, &QApplication::quit);
     return app.exec();

@@ -5,6 +5,7 @@
 // and converts data texts between the database's and the interface's code page. Texts
 // stay Unicode inside the process; "GB" and "Big5" name the script they are written in.
 
+#include "core/export.h"
 #include "core/variant.h"
 #include "plugin/language/langcommon.h"
 #include "plugin/language/translator.h"
@@ -16,6 +17,8 @@
 
 #include <functional>
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 class TForm;
 class TListView;
@@ -141,3 +144,5 @@ qlrp::vcl::TFont* ScreenHintFont();
 qlrp::vcl::TFont* ScreenMenuFont();
 
 }  // namespace qlrp::lang
+
+QLRP_INTERFACE_END

@@ -3,11 +3,15 @@
 // What the language controller and the code converter share: the design type that says
 // whose installation (client or server) their settings come from.
 
+#include "core/export.h"
+
 #include <QObject>
 #include <QString>
 
+QLRP_INTERFACE_BEGIN
+
 namespace qlrp::lang {
-Q_NAMESPACE_EXPORT(Q_DECL_EXPORT)
+Q_NAMESPACE_EXPORT(QLRP_EXPORT)
 
 // dtClient: the client installation and DrovaneC.ini; dtServer: the server's.
 enum TDesignType { dtClient, dtServer };
@@ -24,3 +28,5 @@ QString LanguageCodeOf(const QString& uiCodePage);
 QString LanguageFolder(TDesignType designType);
 
 }  // namespace qlrp::lang
+
+QLRP_INTERFACE_END

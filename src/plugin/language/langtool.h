@@ -5,11 +5,14 @@
 // qlrp-langtool runs this over data/MultiLanguage/CHS into data/MultiLanguage/CHT, and a
 // test checks that the committed CHT files are exactly what it writes.
 
+#include "core/export.h"
 #include "plugin/language/translator.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::lang {
 
@@ -26,3 +29,5 @@ QStringList WriteTraditionalLanguageFiles(const QString& chsFolder, const QStrin
                                           const TTranslator& translator, QString* error = nullptr);
 
 }  // namespace qlrp::lang
+
+QLRP_INTERFACE_END

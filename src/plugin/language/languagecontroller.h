@@ -6,6 +6,7 @@
 // document; its reader walks a form and applies the values. The same files hold the
 // localized message texts (ReadLangMessage).
 
+#include "core/export.h"
 #include "core/exception.h"
 #include "core/method.h"
 #include "plugin/language/langcommon.h"
@@ -17,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::lang {
 
@@ -218,3 +221,5 @@ private:
     QString m_langPackageName;
     qlrp::lang::TDesignType m_designType = qlrp::lang::dtClient;
 };
+
+QLRP_INTERFACE_END

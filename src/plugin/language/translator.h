@@ -1,10 +1,15 @@
 #pragma once
 
+// The translator library Divezivivu, loaded by name: GB and Big5 texts converted both ways.
+
+#include "core/export.h"
 #include "core/exception.h"
 #include "core/platform.h"
 #include "libs/divezivivu/divezivivu.h"
 
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 // Access to the translator library "Divezivivu", loaded by name at run time.
 //
@@ -57,3 +62,5 @@ private:
 };
 
 }  // namespace qlrp
+
+QLRP_INTERFACE_END

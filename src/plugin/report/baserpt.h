@@ -3,7 +3,10 @@
 // The report option form: what every report dialog adds to the option form (report
 // options, output and the report actions grow here).
 
+#include "core/export.h"
 #include "plugin/schedule/baseopt.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TfrmBaseRpt : public TfrmBaseOpt {
     Q_OBJECT
@@ -15,3 +18,5 @@ public:
     // the system page: the edits and check boxes directly inside grpNote and grpSignIn.
     void ListSchemeFields() override;
 };
+
+QLRP_INTERFACE_END

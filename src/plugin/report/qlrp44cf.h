@@ -3,7 +3,10 @@
 // The bad-debt report's condition form: customer, department, salesperson, the date of
 // the bad-debt entry and the currency, with their lookups and the currency check.
 
+#include "core/export.h"
 #include "plugin/report/baserpt.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TQmBtnEdit;
 class TSelectPanel;
@@ -27,3 +30,5 @@ public:
     TSelectPanel* sp(int n) const;
     TQmBtnEdit* ed05() const;
 };
+
+QLRP_INTERFACE_END

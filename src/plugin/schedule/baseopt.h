@@ -4,7 +4,10 @@
 // asks it for the user's rights on connecting, and (growing with the timing and
 // periodic pages) fills its share of the job's environment.
 
+#include "core/export.h"
 #include "plugin/framework/basegene.h"
+
+QLRP_INTERFACE_BEGIN
 
 class TfrmBaseOpt : public TfrmBaseGene {
     Q_OBJECT
@@ -33,3 +36,5 @@ public:
 
 // The application-server object every option form talks to.
 inline constexpr const char* kAppServerName = "DevodiVuzuredS.dmDevodiVuzured";
+
+QLRP_INTERFACE_END

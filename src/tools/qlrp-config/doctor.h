@@ -1,6 +1,12 @@
 #pragma once
 
+// The configuration doctor's report on an installation.
+
+#include "core/export.h"
+
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 // The configuration doctor's report: everything the plug-in will read of this
 // installation, in words an integrator can act on.
@@ -16,3 +22,5 @@ struct Report {
 Report BuildReport();
 
 }  // namespace qlrp::doctor
+
+QLRP_INTERFACE_END

@@ -4,9 +4,13 @@
 // "dump" step) and its picture as PNG (--screenshot, the "screenshot" step and the
 // pictures of answered windows).
 
+#include "core/export.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 class QWidget;
 
@@ -30,3 +34,5 @@ QString writeScreenshot(QWidget* form, const QString& path);
 QJsonValue jsonOf(const Variant& v);
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

@@ -5,7 +5,11 @@
 // ("sp01.BeginEdit.Font.Name"), and pressing a button the way a click does. Names match
 // without regard to letter case.
 
+#include "core/export.h"
+
 #include <QString>
+
+QLRP_INTERFACE_BEGIN
 
 class QObject;
 class QWidget;
@@ -35,3 +39,5 @@ PropTarget resolveProperty(QWidget* form, const QString& path);
 QString pressComponent(QObject* c, const QString& name);
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

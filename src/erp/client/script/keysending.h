@@ -3,11 +3,15 @@
 // Keys as a person types them: key names of a script ("Enter", "Shift+Tab", "F2") turned
 // into real key presses and releases, sent to the control that has the focus.
 
+#include "core/export.h"
+
 #include <QList>
 #include <QString>
 #include <Qt>
 
 #include <optional>
+
+QLRP_INTERFACE_BEGIN
 
 class QWidget;
 
@@ -37,3 +41,5 @@ QWidget* keyTarget(QWidget* form);
 QString componentName(const QWidget* w);
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

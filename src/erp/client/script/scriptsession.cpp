@@ -168,7 +168,7 @@ QJsonObject ScriptSession::run() {
 }  // namespace qlrp::erp
 
 // The library's entry, found by the client with dlsym when it runs in scripted mode.
-extern "C" Q_DECL_EXPORT void QlrpRunScript(const qlrp::erp::ScriptOptions& options, const qlrp::Variant& hostObject,
+extern "C" QLRP_EXPORT void QlrpRunScript(const qlrp::erp::ScriptOptions& options, const qlrp::Variant& hostObject,
                                             QWidget* hostWindow, QJsonObject& answer) {
     qlrp::erp::ScriptSession session(options, hostObject, hostWindow);
     answer = session.run();

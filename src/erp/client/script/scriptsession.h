@@ -5,6 +5,7 @@
 // report and gathers the answer (events, results, every step's outcome, every window
 // answered, every error).
 
+#include "core/export.h"
 #include "erp/client/pluginhost.h"
 #include "erp/client/script/windowanswers.h"
 #include "erp/client/scriptrunner.h"
@@ -12,6 +13,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 namespace qlrp::erp {
 
@@ -46,3 +49,5 @@ private:
 };
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

@@ -4,10 +4,14 @@
 // and the verb's handler does it. Handlers say in the step's outcome what happened and
 // give back why a step failed (empty when it succeeded).
 
+#include "core/export.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 class QObject;
 class QWidget;
@@ -41,3 +45,5 @@ const QList<StepVerb>& stepVerbs();
 QStringList stepVerbNames();
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END

@@ -6,11 +6,15 @@
 // Answers are queued by steps and each serves the next window of its kind; a window
 // without an answer is cancelled. Every window answered or cancelled is listed.
 
+#include "core/export.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+QLRP_INTERFACE_BEGIN
 
 class QDialog;
 class QObject;
@@ -62,3 +66,5 @@ private:
 };
 
 }  // namespace qlrp::erp
+
+QLRP_INTERFACE_END
