@@ -1,5 +1,8 @@
 #pragma once
 
+// What every test shares: scratch folders, environment guards, file helpers and the
+// repository's root.
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>

@@ -1,9 +1,5 @@
 #pragma once
 
-#include "core/export.h"
-
-QLRP_INTERFACE_BEGIN
-
 // The two editions are built from one tree. Code that behaves differently switches with
 // the preprocessor, and only that way:
 //
@@ -19,6 +15,11 @@ QLRP_INTERFACE_BEGIN
 //
 // The constants below are for tests, which state the expected outcome of both editions
 // in one assertion; product code does not branch on them.
+
+#include "core/export.h"
+
+QLRP_INTERFACE_BEGIN
+
 namespace qlrp {
 #ifdef QLRP_EARLIER_EDITION
 inline constexpr bool kEarlierEdition = true;
