@@ -21,8 +21,8 @@ namespace {
 // QMetaObject only finds exact names, so each class gets an index of its properties by
 // lower-case name, built once per thread on first use.
 struct Candidate {
-    int index;  // absolute property index in the class
-    int level;  // 0 = declared by the class itself, 1 = by its base class, ...
+    QMetaProperty property;  // kept, since making one from its index is not free
+    int level;               // 0 = declared by the class itself, 1 = by its base class, ...
 };
 using ClassIndex = std::unordered_map<std::string, std::vector<Candidate>>;
 
@@ -36,9 +36,10 @@ const ClassIndex& classIndex(const QMetaObject* meta) {
         int level = 0;
         for (const QMetaObject* m = meta; m; m = m->superClass(), ++level) {
             for (int i = m->propertyOffset(); i < m->propertyCount(); ++i) {
-                std::string key = m->property(i).name();
+                const QMetaProperty p = meta->property(i);
+                std::string key = p.name();
                 for (char& c : key) c = asciiLower(char16_t(static_cast<unsigned char>(c)));
-                (*slot)[key].push_back({i, level});
+                (*slot)[key].push_back({p, level});
             }
         }
     }
@@ -294,10 +295,9 @@ QMetaProperty FindPropByName(const QMetaObject* meta, QStringView name) {
     const std::vector<Candidate>& candidates = it->second;
     for (const Candidate& c : candidates) {
         if (c.level != candidates.front().level) break;
-        const QMetaProperty p = meta->property(c.index);
-        if (QLatin1StringView(p.name()) == name) return p;
+        if (QLatin1StringView(c.property.name()) == name) return c.property;
     }
-    return meta->property(candidates.front().index);
+    return candidates.front().property;
 }
 
 PropRef ResolvePropPath(const QObject* obj, const QString& path) { return resolve(obj, path); }
