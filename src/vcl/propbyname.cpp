@@ -221,8 +221,6 @@ bool parseOrdinalText(const QString& text, qint64& out) {
     return ok && !s.isEmpty();
 }
 
-bool enumKeyValue(const QMetaEnum& e, QStringView key, qint64& out) { return FindEnumValueByName(e, key, &out); }
-
 // "[a,b]", "a|b", "a" or "" (no flags).
 bool flagsValue(const QMetaEnum& e, const QString& text, qint64& out) {
     QString s = text.trimmed();
@@ -233,7 +231,7 @@ bool flagsValue(const QMetaEnum& e, const QString& text, qint64& out) {
         const QStringView key = part.trimmed();
         if (key.isEmpty()) continue;
         qint64 v = 0;
-        if (!enumKeyValue(e, key, v)) return false;
+        if (!FindEnumValueByName(e, key, &v)) return false;
         out |= v;
     }
     return true;
@@ -258,7 +256,7 @@ bool enumFromText(const QMetaProperty& p, const QString& text, qint64& out) {
         }
         return parseOrdinalText(s, out);
     }
-    return enumKeyValue(p.enumerator(), s, out) || parseOrdinalText(s, out);
+    return FindEnumValueByName(p.enumerator(), s, &out) || parseOrdinalText(s, out);
 }
 
 PropRef resolve(const QObject* obj, const QString& name) {
