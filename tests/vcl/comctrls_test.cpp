@@ -1,4 +1,6 @@
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
+#include "vcl/pagecontrol.h"
+#include "vcl/toolbar.h"
 #include "vcl/forms.h"
 #include "vcl/imglist.h"
 #include "vcl/menus.h"

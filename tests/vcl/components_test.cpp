@@ -1,5 +1,7 @@
 #include "vcl/buttons.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
+#include "vcl/pagecontrol.h"
+#include "vcl/toolbar.h"
 #include "vcl/extctrls.h"
 #include "vcl/formreader.h"
 #include "vcl/forms.h"

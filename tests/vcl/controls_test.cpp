@@ -1,5 +1,5 @@
 #include "vcl/buttons.h"
-#include "vcl/comctrls.h"
+#include "vcl/pagecontrol.h"
 #include "vcl/extctrls.h"
 #include "vcl/forms.h"
 #include "vcl/menus.h"

@@ -1,4 +1,5 @@
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
+#include "vcl/pagecontrol.h"
 #include "vcl/formreader.h"
 #include "vcl/forms.h"
 #include "vcl/grids.h"

@@ -1,5 +1,5 @@
 #include "vcl/buttons.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/extctrls.h"
 #include "vcl/formreader.h"
 #include "vcl/forms.h"

@@ -7,7 +7,8 @@
 
 #include "plugin/controls/qmredit.h"
 #include "plugin/controls/selectpnl.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
+#include "vcl/pagecontrol.h"
 #include "vcl/mask.h"
 
 #include <QApplication>

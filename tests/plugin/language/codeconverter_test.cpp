@@ -3,7 +3,7 @@
 #include "gallery.h"
 #include "installation.h"
 #include "vcl/aligngrid.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/dbctrls.h"
 #include "vcl/formreader.h"
 #include "vcl/dialogs.h"

@@ -1,6 +1,6 @@
 #include "gallery.h"
 
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/extctrls.h"
 #include "vcl/formreader.h"
 #include "vcl/grids.h"

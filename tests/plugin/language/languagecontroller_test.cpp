@@ -3,7 +3,7 @@
 #include "core/codepage.h"
 #include "gallery.h"
 #include "installation.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
 #include "vcl/extctrls.h"
 #include "vcl/formreader.h"
 #include "vcl/menus.h"

@@ -6,7 +6,9 @@
 
 #include "plugin/controls/qmredit.h"
 #include "plugin/controls/selectpnl.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
+#include "vcl/pagecontrol.h"
+#include "vcl/toolbar.h"
 #include "vcl/grids.h"
 #include "vcl/menus.h"
 

@@ -3,7 +3,8 @@
 #include "erp/client/script/components.h"
 #include "core/variantjson.h"
 #include "vcl/classes.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
+#include "vcl/pagecontrol.h"
 #include "vcl/propbyname.h"
 
 #include <QAbstractButton>

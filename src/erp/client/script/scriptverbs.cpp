@@ -5,7 +5,8 @@
 #include "erp/client/script/keysending.h"
 #include "erp/client/script/scriptsession.h"
 #include "core/variantjson.h"
-#include "vcl/comctrls.h"
+#include "vcl/listview.h"
+#include "vcl/pagecontrol.h"
 #include "vcl/controls.h"
 #include "vcl/propbyname.h"
 
