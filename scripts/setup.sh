@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6network6
   libopencc-dev opencc libopencc-data
   libpugixml-dev libsqlite3-dev
+  openssl
   fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client

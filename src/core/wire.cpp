@@ -630,8 +630,24 @@ FrameReader::FrameReader(const Limits& limits) : m_limits(limits) {}
 
 void FrameReader::feed(QByteArrayView bytes) {
     if (m_error || bytes.isEmpty()) return;
+    const qsizetype needed = m_buffer.size() + bytes.size();
+    if (needed > m_buffer.capacity()) {
+        // Memory follows the bytes that really came, not what a header announced: the
+        // buffer grows by half again, but never past the end of the frame being read, so
+        // a peer that announces 8 MB and stops one byte short holds 8 MB - 1, not 12.
+        qsizetype want = qMax(needed, m_buffer.capacity() + m_buffer.capacity() / 2);
+        if (const qint64 end = frameEnd(); end > 0 && end < want) want = qMax(needed, qsizetype(end));
+        m_buffer.reserve(want);
+    }
     m_buffer.append(bytes);
     check();
+}
+
+qint64 FrameReader::frameEnd() const {
+    if (m_buffer.size() - m_pos < kHeaderSize) return 0;
+    const char* p = m_buffer.constData() + m_pos;
+    const quint32 body = qFromLittleEndian<quint32>(p + 6);
+    return qint64(m_pos) + kHeaderSize + body;
 }
 
 void FrameReader::check() {
@@ -671,17 +687,25 @@ std::optional<QByteArray> FrameReader::next() {
     if (avail < kHeaderSize) return std::nullopt;
     const FrameHeader h = decodeHeader(QByteArrayView(m_buffer.constData() + m_pos, kHeaderSize), m_limits);
     if (avail < h.frameSize()) return std::nullopt;
-    QByteArray frame = m_buffer.mid(m_pos, qsizetype(h.frameSize()));
+    QByteArray frame;
+    if (m_pos == 0 && h.frameSize() == m_buffer.size()) {
+        // The usual case, one frame in the buffer: hand the buffer itself over.
+        frame = std::move(m_buffer);
+        m_buffer = QByteArray();
+    } else {
+        frame = m_buffer.mid(m_pos, qsizetype(h.frameSize()));
+    }
     m_pos += qsizetype(h.frameSize());
     m_consumed += h.frameSize();
-    if (m_pos == m_buffer.size()) {
-        m_buffer.clear();
+    if (m_pos >= m_buffer.size()) {
+        m_buffer = QByteArray();
         m_pos = 0;
     } else {
-        // Drop what has been handed out once it is the larger part of the buffer, so a
-        // long-lived connection does not keep every frame it ever read.
+        // Once what has been handed out is the larger part, keep only what is still to
+        // be read, in a buffer of its own size: neither a long-lived connection nor a
+        // large frame read earlier keeps its memory.
         if (m_pos > m_buffer.size() / 2) {
-            m_buffer.remove(0, m_pos);
+            m_buffer = m_buffer.mid(m_pos);
             m_pos = 0;
         }
         check();

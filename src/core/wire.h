@@ -161,7 +161,8 @@ Frame decodeFrame(QByteArrayView bytes, ObjectMarshaller* marshaller = nullptr,
 FrameHeader decodeHeader(QByteArrayView bytes, const Limits& limits = {});
 
 // Cuts a byte stream into frames. Feed it what the socket delivered, then take the
-// complete frames out. A header that is not ours, speaks another version or announces
+// complete frames out. Its memory follows what arrived: a header's size is checked
+// against the limit but never reserved ahead of the bytes. A header that is not ours, speaks another version or announces
 // a frame beyond the limit puts the reader into a failed state at once, before the body
 // arrives: the connection cannot be resynchronised and should be answered and closed.
 class FrameReader {
@@ -181,6 +182,8 @@ public:
 
 private:
     void check();
+    // Where the frame being read ends in m_buffer, once its header is there; else 0.
+    qint64 frameEnd() const;
     Limits m_limits;
     QByteArray m_buffer;
     qsizetype m_pos = 0;

@@ -3,9 +3,16 @@
 #include "core/platform.h"
 #include "core/wire.h"
 
+#include "core/inifile.h"
+
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTcpSocket>
 
 namespace qlrp {
@@ -40,17 +47,29 @@ class Channel : public std::enable_shared_from_this<Channel>, public wire::Objec
 public:
     explicit Channel(int timeoutMs) : m_timeout(timeoutMs) {}
 
-    void connect(const QString& host, int port) {
-        m_socket = std::make_unique<QTcpSocket>();
-        m_socket->connectToHost(host, quint16(port));
-        if (!m_socket->waitForConnected(m_timeout)) {
-            const QString why = m_socket->errorString();
-            m_socket.reset();
-            throw AutomationError(QStringLiteral("Cannot connect to the application server at %1:%2: %3")
-                                      .arg(host)
-                                      .arg(port)
-                                      .arg(why),
-                                  AutomationError::kDisconnected);
+    void connect(const QString& host, int port, const QString& caFile) {
+        if (caFile.isEmpty()) {
+            m_socket = std::make_unique<QTcpSocket>();
+            m_socket->connectToHost(host, quint16(port));
+        } else {
+            // The server must show a certificate for `host` issued by the CA the profile
+            // names, and by no other: the system's store is not asked.
+            const QList<QSslCertificate> authorities = readAuthorities(caFile);
+            auto ssl = std::make_unique<QSslSocket>();
+            QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+            config.setCaCertificates(authorities);
+            config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+            config.setProtocol(QSsl::TlsV1_2OrLater);
+            ssl->setSslConfiguration(config);
+            ssl->connectToHostEncrypted(host, quint16(port));
+            m_socket = std::move(ssl);
+        }
+        if (!m_socket->waitForConnected(m_timeout)) fail(host, port, m_socket->errorString());
+        if (auto* ssl = qobject_cast<QSslSocket*>(m_socket.get()); ssl && !ssl->waitForEncrypted(m_timeout)) {
+            QStringList why;
+            for (const QSslError& e : ssl->sslHandshakeErrors()) why << e.errorString();
+            if (why.isEmpty()) why << ssl->errorString();
+            fail(host, port, QStringLiteral("no encrypted connection: ") + why.join(QStringLiteral("; ")));
         }
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
@@ -128,6 +147,31 @@ public:
     }
 
 private:
+    [[noreturn]] void fail(const QString& host, int port, const QString& why) {
+        m_socket.reset();
+        throw AutomationError(
+            QStringLiteral("Cannot connect to the application server at %1:%2: %3").arg(host).arg(port).arg(why),
+            AutomationError::kDisconnected);
+    }
+
+    static QList<QSslCertificate> readAuthorities(const QString& caFile) {
+        if (!QSslSocket::supportsSsl())
+            throw AutomationError(QStringLiteral("Cannot connect to the application server: TLS is not available "
+                                                 "(the OpenSSL library cannot be loaded)"),
+                                  AutomationError::kDisconnected);
+        QFile file(caFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AutomationError(QStringLiteral("Cannot read the CA file %1: %2").arg(caFile, file.errorString()),
+                                  AutomationError::kDisconnected);
+        const QByteArray bytes = file.read(4 * 1024 * 1024);
+        QList<QSslCertificate> authorities = QSslCertificate::fromData(bytes, QSsl::Pem);
+        if (authorities.isEmpty()) authorities = QSslCertificate::fromData(bytes, QSsl::Der);
+        if (authorities.isEmpty())
+            throw AutomationError(QStringLiteral("The CA file %1 holds no certificate").arg(caFile),
+                                  AutomationError::kDisconnected);
+        return authorities;
+    }
+
     [[noreturn]] void lost(const QString& why) {
         close();
         throw AutomationError(QStringLiteral("Connection to the application server lost: ") + why,
@@ -192,9 +236,15 @@ void TSocketConnection::Open() {
         return;
     }
     auto channel = std::make_shared<dataaccess::Channel>(Timeout);
-    channel->connect(Address.trimmed(), Port);
+    channel->connect(Address.trimmed(), Port, CaFile.trimmed());
     m_channel = channel;
     m_appServer = std::make_shared<dataaccess::RemoteDispatch>(channel, ServerName.trimmed(), 0);
+}
+
+void TSocketConnection::ReadTlsSettings(const QString& profileFile) {
+    const QString name =
+        IniFile(profileFile).readString(QStringLiteral("Server Information"), QStringLiteral("CAFile")).trimmed();
+    CaFile = name.isEmpty() || QDir::isAbsolutePath(name) ? name : QFileInfo(profileFile).dir().filePath(name);
 }
 
 void TSocketConnection::Close() {

@@ -46,6 +46,12 @@ public:
     QString ServerName;
     int Timeout = 30000;            // milliseconds for connecting and for each call
     bool InProcessWhenLocal = true;
+    // TLS: the CA certificates (PEM or DER) the server's certificate must come from; the
+    // certificate must name Address. Empty: plain TCP.
+    QString CaFile;
+    // CaFile from a client profile's [Server Information] CAFile; a relative name is
+    // below the profile's folder.
+    void ReadTlsSettings(const QString& profileFile);
 
     bool Connected() const;
     // Opens the connection and obtains the server object. Throws AutomationError.

@@ -381,6 +381,7 @@ bool TfrmBaseGene::ConfigureConnection(TSocketConnection* Connection) {
                 const int col = ini.ServerHosts.lowBound(2);
                 Connection->Address = ini.ServerHosts.at(ini.ServerHosts.lowBound(1), col).toString();
                 Connection->Port = ini.ServerHosts.at(ini.ServerHosts.lowBound(1) + 1, col).toInt();
+                Connection->ReadTlsSettings(ini.IniFileName);
             }
         }
         if (!error.isEmpty()) ShowMessageCode(error);

@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QSet>
 #include <QTcpSocket>
 #include <QtEndian>
@@ -16,16 +18,26 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace qlrp;
 using namespace qlrp::test;
 
 namespace {
 
-// Reads answer frames from a raw socket.
+// Reads answer frames from a raw socket; `from` chooses the loopback address the
+// connection comes from (the whole of 127/8 is this machine), so tests can be several
+// clients' machines at once.
 struct RawClient {
-    explicit RawClient(int port) {
+    explicit RawClient(int port, const QString& from = {}) {
+        if (!from.isEmpty()) socket.bind(QHostAddress(from));
         socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
         connected = socket.waitForConnected(5000);
     }
@@ -149,6 +161,184 @@ TEST_F(Service, SigtermStopsTheServiceCleanlyWithClientsConnected) {
     const QString log = readFile(dir.file(QStringLiteral("server/Log/")) + logs[0]);
     EXPECT_TRUE(log.contains(QStringLiteral("listening on")));
     EXPECT_TRUE(log.contains(QStringLiteral("stopped")));
+}
+
+// Resident memory of a process in bytes, from /proc.
+qint64 residentBytes(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+
+QStringList limits(std::initializer_list<std::pair<const char*, qint64>> options) {
+    QStringList args;
+    for (const auto& [name, value] : options) args << QStringLiteral("--") + QLatin1String(name) << QString::number(value);
+    return args;
+}
+
+// A client that stops half-way through a frame is dropped once the frame time-out
+// passes, one that says nothing once the idle time-out passes, each with the reason as
+// its last answer; a client that keeps calling is not dropped.
+TEST_F(Service, HalfAFrameOrSilenceIsDroppedAfterItsTimeOut) {
+    TestDatabase db(Engine::SQLite, dir);
+    ServerProcess server(db.spec(), dir.path(), limits({{"frame-timeout", 600}, {"idle-timeout", 1500}}));
+    ASSERT_TRUE(server.started()) << server.startOutput();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int timeoutMs;
+        const char* reason;
+    } cases[] = {
+        {"half a frame", callFrame(1, QStringLiteral("SQLType")).left(20), 600, "did not arrive whole"},
+        {"a header announcing more", callFrame(2, QStringLiteral("SQLType")).left(int(wire::kHeaderSize)), 600,
+         "did not arrive whole"},
+        {"nothing at all", QByteArray(), 1500, "without a call"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawClient raw(server.port());
+        ASSERT_TRUE(raw.connected);
+        QElapsedTimer t;
+        t.start();
+        if (!c.bytes.isEmpty()) raw.send(c.bytes);
+        auto a = raw.answer();
+        ASSERT_TRUE(a) << "still connected after " << t.elapsed() << " ms";
+        EXPECT_FALSE(a->ok);
+        EXPECT_TRUE(a->errorText.contains(QLatin1String(c.reason))) << a->errorText;
+        EXPECT_TRUE(raw.closedByServer());
+        EXPECT_GE(t.elapsed(), c.timeoutMs - 100);
+        EXPECT_LT(t.elapsed(), c.timeoutMs + 1500);
+    }
+    // Calls keep a connection: two idle time-outs' worth of calls, spaced below it.
+    auto busy = connect(server.port());
+    for (int i = 0; i < 6; ++i) {
+        busy->AppServer()->callv(QStringLiteral("SQLType"));
+        QThread::msleep(500);
+    }
+    EXPECT_NO_THROW(busy->AppServer()->callv(QStringLiteral("SQLType")));
+}
+
+// Idle connections from one machine take at most its share of the places: a client
+// elsewhere gets in at once. When machines together take every place, a new client is
+// refused with a clear text, and gets in once the idle time-out has passed.
+TEST_F(Service, IdleConnectionsCannotLockOutANewClientBeyondTheIdleTimeOut) {
+    TestDatabase db(Engine::SQLite, dir);
+    constexpr int kIdleMs = 1500;
+    ServerProcess server(db.spec(), dir.path(),
+                         limits({{"max-connections", 8}, {"max-connections-per-address", 4}, {"idle-timeout", kIdleMs}}));
+    ASSERT_TRUE(server.started()) << server.startOutput();
+    auto expectRefused = [&](RawClient& c, const char* text) {
+        auto a = c.answer();
+        ASSERT_TRUE(a) << "not refused";
+        EXPECT_FALSE(a->ok);
+        EXPECT_EQ(a->requestId, 0u);
+        EXPECT_TRUE(a->errorText.contains(QLatin1String(text))) << a->errorText;
+        EXPECT_TRUE(c.closedByServer());
+    };
+    std::vector<std::unique_ptr<RawClient>> hogs;
+    for (int i = 0; i < 20; ++i) hogs.push_back(std::make_unique<RawClient>(server.port(), QStringLiteral("127.0.0.2")));
+    // The server takes connections one after the other; the fifth and later are refused.
+    int refused = 0;
+    for (auto& h : hogs) {
+        if (h->socket.waitForReadyRead(300)) {
+            expectRefused(*h, "too many connections from 127.0.0.2");
+            ++refused;
+        }
+    }
+    EXPECT_EQ(refused, 16);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_NO_THROW(connect(server.port())->AppServer()->callv(QStringLiteral("SQLType")));
+    EXPECT_LT(t.elapsed(), kIdleMs) << "the client from elsewhere had to wait";
+
+    // A second machine takes the other four places: the server is full.
+    for (int i = 0; i < 4; ++i) hogs.push_back(std::make_unique<RawClient>(server.port(), QStringLiteral("127.0.0.3")));
+    QThread::msleep(200);
+    RawClient late(server.port());
+    expectRefused(late, "too many connections");
+    // Those idle connections go with the idle time-out, and the place is free again.
+    t.start();
+    std::unique_ptr<TSocketConnection> in;
+    while (!in && t.elapsed() < kIdleMs + 3000) {
+        try {
+            in = connect(server.port());
+            in->AppServer()->callv(QStringLiteral("SQLType"));
+        } catch (const AutomationError&) {
+            in.reset();
+            QThread::msleep(100);
+        }
+    }
+    ASSERT_TRUE(in) << "still locked out after " << t.elapsed() << " ms";
+    EXPECT_LE(t.elapsed(), kIdleMs + 1000);
+}
+
+// Connections that each send a frame's worth less one byte hold no more than the
+// server's buffer pool and their own allowance; an ordinary call is still answered.
+TEST_F(Service, ConnectionsEachAFrameShortStayWithinTheBufferBound) {
+    TestDatabase db(Engine::SQLite, dir);
+    constexpr qint64 kFrame = 1024 * 1024, kPool = 4 * 1024 * 1024, kOwn = 64 * 1024;
+    constexpr int kClients = 100;
+    ServerProcess server(db.spec(), dir.path(),
+                         limits({{"max-frame-bytes", kFrame},
+                                 {"max-buffered-bytes", kPool},
+                                 {"max-connections", 200},
+                                 {"max-connections-per-address", 150},
+                                 {"frame-timeout", 60000}}));
+    ASSERT_TRUE(server.started()) << server.startOutput();
+    auto probe = connect(server.port());
+    probe->AppServer()->callv(QStringLiteral("SQLType"));
+    const qint64 before = residentBytes(server.pid());
+
+    // A header announcing kFrame bytes, then all but the last one, through plain
+    // non-blocking sockets so this process holds one buffer, not a hundred.
+    QByteArray frame(kFrame - 1, 'x');
+    const QByteArray header = callFrame(1, QStringLiteral("SQLType")).left(int(wire::kHeaderSize));
+    std::memcpy(frame.data(), header.constData(), size_t(header.size()));
+    qToLittleEndian<quint32>(quint32(kFrame - wire::kHeaderSize), frame.data() + 6);
+    std::vector<int> fds;
+    std::vector<qint64> sent(kClients, 0);
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(quint16(server.port()));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fds.push_back(fd);
+    }
+    // Until every byte is out or the server has taken no more for two seconds.
+    QElapsedTimer stall;
+    stall.start();
+    while (stall.elapsed() < 2000) {
+        bool progress = false, done = true;
+        for (int i = 0; i < kClients; ++i) {
+            if (sent[i] == frame.size()) continue;
+            done = false;
+            const ssize_t n = ::send(fds[i], frame.constData() + sent[i], size_t(frame.size() - sent[i]), MSG_NOSIGNAL);
+            if (n > 0) sent[i] += n, progress = true;
+        }
+        if (done) break;
+        if (progress) stall.start();
+        else QThread::msleep(50);
+    }
+    QThread::msleep(1000);
+    const qint64 after = residentBytes(server.pid());
+    qint64 total = 0;
+    for (qint64 n : sent) total += n;
+    std::printf("%d x (%lld bytes - 1): sent %lld bytes, server resident memory from %lld to %lld KB\n", kClients,
+                kFrame, total, before / 1024, after / 1024);
+    EXPECT_GT(total, kPool + kClients * kOwn) << "the probe did not push more than the bound";
+    // The bound: the pool, each connection's own allowance and the socket's read buffer
+    // of the same size, plus room for the threads' stacks and the allocator's slack.
+    EXPECT_LT(after - before, kPool + kClients * 2 * kOwn + 16 * 1024 * 1024);
+    QElapsedTimer call;
+    call.start();
+    EXPECT_NO_THROW(probe->AppServer()->callv(QStringLiteral("SQLType")));
+    EXPECT_LT(call.elapsed(), 2000);
+    for (int fd : fds) ::close(fd);
 }
 
 class ServiceOnEngine : public Service, public testing::WithParamInterface<Engine> {};

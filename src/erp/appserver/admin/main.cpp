@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
             conn.Address = hosts.at(0, hosts.lowBound(2)).toString();
             conn.Port = hosts.at(1, hosts.lowBound(2)).toInt();
         }
+        conn.ReadTlsSettings(ini.IniFileName);
     }
     if (parser.isSet(tcpOpt)) conn.InProcessWhenLocal = false;
     if (parser.isSet(hostOpt)) conn.Address = parser.value(hostOpt);
