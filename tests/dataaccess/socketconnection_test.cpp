@@ -111,12 +111,7 @@ protected:
     }
     // A connection whose client profile names `caFile` (relative to the profile's folder).
     std::unique_ptr<TSocketConnection> client(int port, const QString& caFile) {
-        auto c = std::make_unique<TSocketConnection>();
-        c->Address = QStringLiteral("127.0.0.1");
-        c->InProcessWhenLocal = false;
-        c->Port = port;
-        c->ServerName = kServer;
-        c->Timeout = 5000;
+        auto c = connection(port);
         c->ReadTlsSettings(dir.write(QStringLiteral("client/DrovaneC.ini"),
                                      QStringLiteral("[Server Information]\nComputerName=127.0.0.1\nCAFile=%1\n").arg(caFile)));
         return c;

@@ -21,13 +21,18 @@ protected:
                                                                  "ServerPath=%1/server/\n")
                                                       .arg(dir.path()));
     }
-    std::unique_ptr<TSocketConnection> connect(int port) {
+    // A connection over TCP to the server on `port`, not opened yet.
+    std::unique_ptr<TSocketConnection> connection(int port) {
         auto c = std::make_unique<TSocketConnection>();
         c->Address = QStringLiteral("127.0.0.1");
         c->InProcessWhenLocal = false;
         c->Port = port;
         c->ServerName = kServer;
         c->Timeout = 10000;
+        return c;
+    }
+    std::unique_ptr<TSocketConnection> connect(int port) {
+        auto c = connection(port);
         c->Open();
         return c;
     }
