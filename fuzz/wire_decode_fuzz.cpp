@@ -90,24 +90,43 @@ void checkValue(QByteArrayView bytes, const Limits& limits) {
     if (again != bytes) mismatch("value", bytes, again);
 }
 
-// The same bytes as a socket would deliver them, in pieces whose sizes the first byte
-// picks; every frame the reader hands out must be whole and decodable or refused.
+// The same bytes as a socket would deliver them, in pieces of two sizes taken in turn
+// that the first two bytes pick; every frame the reader hands out must be whole and
+// decodable or refused, and the reader must cut the stream exactly as one fed all the
+// bytes at once does: the same frames, and a refusal at the same place.
 void checkStream(QByteArrayView bytes, const Limits& limits) {
-    if (bytes.isEmpty()) return;
-    const qsizetype piece = 1 + quint8(bytes[0]) % 64;
-    bytes = bytes.sliced(1);
+    if (bytes.size() < 2) return;
+    const qsizetype pieces[2] = {1 + quint8(bytes[0]) % 64, 1 + quint8(bytes[1]) * 37 % 4096};
+    bytes = bytes.sliced(2);
     FrameReader reader(limits);
-    qsizetype handedOut = 0;
-    for (qsizetype at = 0; at < bytes.size() && !reader.failed(); at += piece) {
-        reader.feed(bytes.sliced(at, qMin(piece, bytes.size() - at)));
+    QList<QByteArray> frames;
+    qsizetype handedOut = 0, fed = 0;
+    for (int turn = 0; fed < bytes.size() && !reader.failed(); turn ^= 1) {
+        const qsizetype n = qMin(pieces[turn], bytes.size() - fed);
+        reader.feed(bytes.sliced(fed, n));
+        fed += n;
         while (auto frame = reader.next()) {
             if (frame->size() < kHeaderSize || frame->size() > limits.maxFrameBytes) std::abort();
             if (bytes.sliced(handedOut, frame->size()) != *frame) std::abort();
             handedOut += frame->size();
+            frames << *frame;
             checkFrame(*frame, limits);
         }
+        // What the reader holds is what came and was not handed out: nothing promised
+        // by a header, nothing kept of frames already taken.
+        if (!reader.failed() && reader.pendingBytes() != fed - handedOut) std::abort();
     }
-    if (!reader.failed() && handedOut + reader.pendingBytes() != bytes.size()) std::abort();
+    FrameReader whole(limits);
+    whole.feed(bytes);
+    QList<QByteArray> wholeFrames;
+    while (auto frame = whole.next()) wholeFrames << *frame;
+    if (reader.failed()) {
+        if (!whole.failed() || whole.error()->offset() != reader.error()->offset() ||
+            wholeFrames != frames)
+            std::abort();
+    } else if (whole.failed() || wholeFrames != frames) {
+        std::abort();
+    }
 }
 
 Variant jobRequest() {
@@ -152,8 +171,8 @@ int writeSeeds(const QString& dir) {
         {"value-grid", encodeVariant(grid, &m)},
         {"value-kinds", encodeVariant(Variant::arrayOf({Variant(), Variant::null(), false, qint64(-1), -0.0,
                                                         Variant::fromDate(-1.25), "x", Variant(object)}), &m)},
-        // A stream: the first byte chooses the piece size.
-        {"stream", QByteArray(1, char(5)) + encodeFrame(request, &m) + encodeFrame(failure, &m)},
+        // A stream: the first two bytes choose the piece sizes.
+        {"stream", QByteArray("\x05\x21") + encodeFrame(request, &m) + encodeFrame(failure, &m)},
     };
     for (const auto& [name, bytes] : seeds) {
         QFile f(dir + QLatin1Char('/') + QLatin1String(name));

@@ -2,7 +2,9 @@
 
 #include "core/codepage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QStringDecoder>
@@ -230,6 +232,12 @@ int IniFile::readInteger(const QString& section, const QString& key, int def) co
 
 bool IniFile::readBool(const QString& section, const QString& key, bool def) const {
     return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+QString IniFile::readFileName(const QString& section, const QString& key) const {
+    const QString name = readString(section, key).trimmed();
+    if (name.isEmpty() || QDir::isAbsolutePath(name) || m_path.isEmpty()) return name;
+    return QFileInfo(m_path).dir().filePath(name);
 }
 
 }  // namespace qlrp

@@ -47,6 +47,9 @@ public:
     int readInteger(const QString& section, const QString& key, int def) const;
     // A number other than 0 is true; `def` when missing or not a number.
     bool readBool(const QString& section, const QString& key, bool def) const;
+    // A file name; a relative one is taken below this file's own folder, where an
+    // administrator keeps the files a profile names. Empty when the key is missing.
+    QString readFileName(const QString& section, const QString& key) const;
 
     // Device, inode, size and modification time of a file; empty when it does not exist.
     // Equal stamps mean the file is unchanged; a file modified in the last two seconds

@@ -6,7 +6,6 @@
 #include "core/inifile.h"
 
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
@@ -242,9 +241,7 @@ void TSocketConnection::Open() {
 }
 
 void TSocketConnection::ReadTlsSettings(const QString& profileFile) {
-    const QString name =
-        IniFile(profileFile).readString(QStringLiteral("Server Information"), QStringLiteral("CAFile")).trimmed();
-    CaFile = name.isEmpty() || QDir::isAbsolutePath(name) ? name : QFileInfo(profileFile).dir().filePath(name);
+    CaFile = IniFile(profileFile).readFileName(QStringLiteral("Server Information"), QStringLiteral("CAFile"));
 }
 
 void TSocketConnection::Close() {

@@ -24,7 +24,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QDir>
 #include <QHostInfo>
 #include <QSocketNotifier>
 
@@ -106,15 +105,12 @@ int main(int argc, char** argv) {
             if (!ok || port < 0 || port > 65535) return fail(QStringLiteral("--port wants 0 to 65535"));
         }
         options.port = quint16(port);
-        // TLS from the same section as the socket settings; a relative name is below the
-        // profile's folder, where an administrator keeps the profile's other files.
+        // TLS from the same section as the socket settings.
         const IniFile profile(ini.IniFileName);
-        auto profileFile = [&](const QString& key) {
-            const QString name = profile.readString(QStringLiteral("DBPasswordCtrl"), key).trimmed();
-            return name.isEmpty() || QDir::isAbsolutePath(name) ? name : QDir(ini.ProfilePath).filePath(name);
-        };
-        options.certificateFile = parser.isSet(certOpt) ? parser.value(certOpt) : profileFile(QStringLiteral("CertificateFile"));
-        options.keyFile = parser.isSet(keyOpt) ? parser.value(keyOpt) : profileFile(QStringLiteral("KeyFile"));
+        const QString section = QStringLiteral("DBPasswordCtrl");
+        options.certificateFile = parser.isSet(certOpt) ? parser.value(certOpt)
+                                                        : profile.readFileName(section, QStringLiteral("CertificateFile"));
+        options.keyFile = parser.isSet(keyOpt) ? parser.value(keyOpt) : profile.readFileName(section, QStringLiteral("KeyFile"));
     }
     if (options.address.isNull()) return fail(QStringLiteral("the listening address cannot be resolved"));
     options.maxConnections = qMax(1, parser.value(maxConnOpt).toInt());

@@ -1,6 +1,7 @@
 #include "doctor.h"
 
 #include "core/codepage.h"
+#include "core/inifile.h"
 #include "core/platform.h"
 #include "runtime/storageconfig.h"
 #include "runtime/drovaneini.h"
@@ -111,6 +112,11 @@ void codePages(Writer& w, const QString& system, const QString& ui, const QStrin
     w.line(QStringLiteral("DBConvertKind"), QStringLiteral("%1: %2").arg(dbKind).arg(kindMeaning(dbKind)));
 }
 
+// A file a profile names for TLS: where it is and whether it is there.
+void tlsFile(Writer& w, const QString& label, const QString& file, const QString& unset) {
+    w.line(label, file.isEmpty() ? unset : file + QStringLiteral("  (") + fileState(file) + QLatin1Char(')'));
+}
+
 void hostTable(Writer& w, const Variant& hosts) {
     if (!hosts.isArray() || hosts.dimCount() != 2) {
         w.line(QStringLiteral("Application servers"), QStringLiteral("(none)"));
@@ -204,6 +210,9 @@ Report BuildReport() {
     codePages(w, client.SystemCodePage, client.UICodePage, client.DBCodePage, client.UIConvertKind, client.DBConvertKind);
     if (!client.ClientPath.isEmpty()) {
         hostTable(w, client.ServerHosts);
+        tlsFile(w, QStringLiteral("TLS CA file"),
+                IniFile(client.IniFileName).readFileName(QStringLiteral("Server Information"), QStringLiteral("CAFile")),
+                QStringLiteral("(not set: plain TCP)"));
         if (report.clientLoaded)
             workPaths(w, clientPaths);
         else
@@ -252,6 +261,16 @@ Report BuildReport() {
                                                       .arg(quoted(s.at(2, 0).toString()))
                                                       .arg(s.at(2, 1).toInt())
                                                       .arg(s.at(2, 2).toInt()));
+        {
+            const IniFile profile(server.IniFileName);
+            const QString section = QStringLiteral("DBPasswordCtrl");
+            const QString cert = profile.readFileName(section, QStringLiteral("CertificateFile"));
+            const QString key = profile.readFileName(section, QStringLiteral("KeyFile"));
+            const QString unset = cert.isEmpty() && key.isEmpty() ? QStringLiteral("(not set: plain TCP)")
+                                                                  : QStringLiteral("NOT set: the server will not start");
+            tlsFile(w, QStringLiteral("TLS certificate file"), cert, unset);
+            tlsFile(w, QStringLiteral("TLS key file"), key, unset);
+        }
         w.line(QStringLiteral("DataBaseCodeOrder"), quoted(s.at(2, 3).toString()));
         w.line(QStringLiteral("EDI database"),
                QStringLiteral("alias %1, user %2, password %3").arg(quoted(s.at(3, 0).toString()), quoted(s.at(3, 1).toString()), passwordState(s.at(3, 2))));

@@ -69,6 +69,8 @@ TEST_F(Doctor, SampleInstallationLoads) {
              root + QStringLiteral("/server/S_PKG/  (exists)"),
              QStringLiteral("password ******** (set)"),
              root + QStringLiteral("/client/Log/"),
+             QStringLiteral("TLS CA file               (not set: plain TCP)"),
+             QStringLiteral("TLS certificate file      (not set: plain TCP)"),
          })
         EXPECT_TRUE(r.text.contains(expected)) << expected.toStdString();
     // The one host row carries the marker; the main password never shows.
@@ -108,6 +110,15 @@ TEST_F(Doctor, ProblemsAreNamed) {
              QFile::remove(dir.file(QStringLiteral("server/DrovaneS.ini")));
          },
          true, {QStringLiteral("/client/Reports/  (missing)"), QStringLiteral("DrovaneS.ini  (missing: every key takes its default)")}},
+        {"TLS half set up",
+         [&] {
+             edit(QStringLiteral("client/DrovaneC.ini"), QStringLiteral(";CAFile=ca.pem"), QStringLiteral("CAFile=ca.pem"));
+             edit(QStringLiteral("server/DrovaneS.ini"), QStringLiteral(";KeyFile=server.key"), QStringLiteral("KeyFile=server.key"));
+         },
+         true,
+         {QStringLiteral("TLS CA file               ") + dir.file(QStringLiteral("client/ca.pem  (missing)")),
+          QStringLiteral("TLS certificate file      NOT set: the server will not start"),
+          QStringLiteral("TLS key file              ") + dir.file(QStringLiteral("server/server.key  (missing)"))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
