@@ -279,7 +279,11 @@ TEST_F(Service, IdleConnectionsCannotLockOutANewClientBeyondTheIdleTimeOut) {
 TEST_F(Service, ConnectionsEachAFrameShortStayWithinTheBufferBound) {
     TestDatabase db(Engine::SQLite, dir);
     constexpr qint64 kFrame = 1024 * 1024, kPool = 4 * 1024 * 1024, kOwn = 64 * 1024;
-    constexpr int kClients = 100;
+    constexpr int kClients = 150;
+    // Under AddressSanitizer freed memory stays resident in its quarantine; the bound is
+    // about what the server holds, so the quarantine is turned off for this server.
+    const QString asanOptions = qEnvironmentVariable("ASAN_OPTIONS");
+    EnvGuard asan("ASAN_OPTIONS", asanOptions + (asanOptions.isEmpty() ? "" : ":") + QStringLiteral("quarantine_size_mb=0"));
     ServerProcess server(db.spec(), dir.path(),
                          limits({{"max-frame-bytes", kFrame},
                                  {"max-buffered-bytes", kPool},
@@ -332,8 +336,13 @@ TEST_F(Service, ConnectionsEachAFrameShortStayWithinTheBufferBound) {
                 kFrame, total, before / 1024, after / 1024);
     EXPECT_GT(total, kPool + kClients * kOwn) << "the probe did not push more than the bound";
     // The bound: the pool, each connection's own allowance and the socket's read buffer
-    // of the same size, plus room for the threads' stacks and the allocator's slack.
-    EXPECT_LT(after - before, kPool + kClients * 2 * kOwn + 16 * 1024 * 1024);
+    // of the same size, plus room for what every server thread costs anyway.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 kSlack = 56 * 1024 * 1024;  // as below, and shadow memory and red zones
+#else
+    constexpr qint64 kSlack = 24 * 1024 * 1024;  // the threads' stacks and the allocator's arenas
+#endif
+    EXPECT_LT(after - before, kPool + kClients * 2 * kOwn + kSlack);
     QElapsedTimer call;
     call.start();
     EXPECT_NO_THROW(probe->AppServer()->callv(QStringLiteral("SQLType")));
