@@ -96,6 +96,7 @@ public:
             throw AutomationError(QStringLiteral("%1: the arguments cannot be sent: %2").arg(call.member, e.message()),
                                   AutomationError::kTypeMismatch);
         }
+        refusedMeanwhile();
         const QDeadlineTimer deadline(m_timeout);
         if (m_socket->write(bytes) != bytes.size()) lost(QStringLiteral("the call could not be sent"));
         while (m_socket->bytesToWrite() > 0)
@@ -146,6 +147,26 @@ public:
     }
 
 private:
+    // The server closes a connection that stayed without a call too long, saying why in
+    // an answer to no request; that reason, not a bare lost connection, is what the
+    // caller gets. Answers to calls that timed out earlier are dropped on the way.
+    void refusedMeanwhile() {
+        if (m_socket->bytesAvailable() == 0 && !m_socket->waitForReadyRead(0)) return;
+        m_reader.feed(m_socket->readAll());
+        while (std::optional<QByteArray> frame = m_reader.next()) {
+            wire::Frame f;
+            try {
+                f = wire::decodeFrame(*frame, this);
+            } catch (const wire::WireError&) {
+                continue;
+            }
+            if (const auto* a = std::get_if<wire::Answer>(&f); a && a->requestId == 0 && !a->ok) {
+                close();
+                a->throwIfFailed();
+            }
+        }
+    }
+
     [[noreturn]] void fail(const QString& host, int port, const QString& why) {
         m_socket.reset();
         throw AutomationError(

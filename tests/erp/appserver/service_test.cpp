@@ -213,11 +213,23 @@ TEST_F(Service, HalfAFrameOrSilenceIsDroppedAfterItsTimeOut) {
     }
     // Calls keep a connection: two idle time-outs' worth of calls, spaced below it.
     auto busy = connect(server.port());
+    auto idle = connect(server.port());
+    idle->AppServer()->callv(QStringLiteral("SQLType"));
     for (int i = 0; i < 6; ++i) {
         busy->AppServer()->callv(QStringLiteral("SQLType"));
         QThread::msleep(500);
     }
     EXPECT_NO_THROW(busy->AppServer()->callv(QStringLiteral("SQLType")));
+    // A connection left idle meanwhile hears why on its next call, and opens again.
+    try {
+        idle->AppServer()->callv(QStringLiteral("SQLType"));
+        FAIL() << "an idle connection was kept";
+    } catch (const AutomationError& e) {
+        EXPECT_EQ(e.code(), AutomationError::kDisconnected);
+        EXPECT_TRUE(e.message().contains(QLatin1String("without a call"))) << e.message();
+    }
+    idle->Open();
+    EXPECT_NO_THROW(idle->AppServer()->callv(QStringLiteral("SQLType")));
 }
 
 // Idle connections from one machine take at most its share of the places: a client
