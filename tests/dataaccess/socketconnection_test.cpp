@@ -136,6 +136,14 @@ TEST_F(Tls, OnlyAClientThatTrustsTheServersCaTalks) {
 
     auto good = client(server.port(), QStringLiteral("../tls/ca.pem"));
     EXPECT_NE(good->AppServer()->callv(QStringLiteral("Request"), jobRequest()).toString(), "ERROR");
+    // A frame of megabytes crosses in the server's small reads as over plain TCP: the
+    // member refuses the stray argument, the connection stays.
+    try {
+        good->AppServer()->callv(QStringLiteral("SQLType"), QString(3000000, QLatin1Char('x')));
+    } catch (const AutomationError& e) {
+        EXPECT_NE(e.code(), AutomationError::kDisconnected) << e.message();
+        EXPECT_FALSE(e.message().contains(QLatin1String("did not answer"))) << e.message();
+    }
 
     const struct {
         const char* what;
