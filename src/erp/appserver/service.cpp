@@ -2,6 +2,7 @@
 
 #include "runtime/logwriter.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -48,10 +49,17 @@ private:
 // so what a connection holds is what its frame reader holds plus this much.
 constexpr qint64 kReadChunk = 64 * 1024;
 
-bool writeAll(QTcpSocket& socket, const QByteArray& bytes, int timeoutMs = 30000) {
+// Waits in short steps so that a stopping service does not wait for a slow peer.
+bool writeAll(QTcpSocket& socket, const QByteArray& bytes, int timeoutMs = 30000,
+              const std::atomic<bool>* stopping = nullptr) {
     if (socket.write(bytes) != bytes.size()) return false;
-    while (socket.bytesToWrite() > 0)
-        if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (socket.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || (stopping && stopping->load()) ||
+            socket.state() != QAbstractSocket::ConnectedState)
+            return false;
+        socket.waitForBytesWritten(int(qBound(qint64(1), deadline.remainingTime(), qint64(200))));
+    }
     return true;
 }
 
@@ -102,12 +110,18 @@ public:
             auto* ssl = static_cast<QSslSocket*>(socket.get());
             ssl->setSslConfiguration(*m_tls);
             ssl->startServerEncryption();
-            if (!ssl->waitForEncrypted(m_options.frameTimeoutMs)) {
-                // A client without TLS, or one that gave up on our certificate: it gets
-                // nothing in clear.
-                WriteLog(kLogName, QStringLiteral("refused %1: no TLS handshake: %2").arg(m_peer, ssl->errorString()));
-                socket->abort();
-                return;
+            QElapsedTimer handshake;
+            handshake.start();
+            while (!ssl->isEncrypted()) {
+                if (m_stopping.load() || handshake.elapsed() >= m_options.frameTimeoutMs ||
+                    ssl->state() != QAbstractSocket::ConnectedState) {
+                    // A client without TLS, or one that gave up on our certificate: it
+                    // gets nothing in clear.
+                    WriteLog(kLogName, QStringLiteral("refused %1: no TLS handshake: %2").arg(m_peer, ssl->errorString()));
+                    socket->abort();
+                    return;
+                }
+                ssl->waitForEncrypted(200);
             }
         }
         serveFrames(*socket);
@@ -164,7 +178,7 @@ private:
             while (ok) {
                 std::optional<QByteArray> frame = m_reader.next();
                 if (!frame) break;
-                ok = writeAll(socket, answer(*frame), m_options.frameTimeoutMs);
+                ok = writeAll(socket, answer(*frame), m_options.frameTimeoutMs, &m_stopping);
                 quiet.start();
                 partial.start();
             }
@@ -175,7 +189,7 @@ private:
                 // Other clients are not affected.
                 const wire::WireError& e = *m_reader.error();
                 WriteLog(kLogName, QStringLiteral("refused a stream from %1: %2").arg(m_peer, e.message()));
-                writeAll(socket, wire::encodeFrame(wire::Answer::failure(e)), m_options.frameTimeoutMs);
+                writeAll(socket, wire::encodeFrame(wire::Answer::failure(e)), m_options.frameTimeoutMs, &m_stopping);
                 return;
             }
         }
