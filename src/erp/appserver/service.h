@@ -43,7 +43,9 @@ public:
 struct ServiceOptions {
     QHostAddress address = QHostAddress(QHostAddress::LocalHost);
     quint16 port = 0;             // 0: any free port (see AppService::port())
-    int maxConnections = 200;     // further clients get an error answer and are closed
+    // Further clients get an error answer and are closed (over TLS they are just closed:
+    // a refusal in clear would mean nothing to them).
+    int maxConnections = 200;
     // Connections from one address. Kept below maxConnections (the service takes the
     // smaller of this and maxConnections - 1), so one machine cannot take every place.
     int maxConnectionsPerAddress = 32;
