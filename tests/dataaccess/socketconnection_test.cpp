@@ -206,7 +206,9 @@ TEST_F(Tls, ACertificateForAnotherNameOrAPlainServerIsRefused) {
         } catch (const AutomationError& e) {
             EXPECT_EQ(e.code(), AutomationError::kDisconnected);
             EXPECT_TRUE(e.message().contains(QLatin1String("no encrypted connection"))) << e.message();
-            if (!plainServer) EXPECT_TRUE(e.message().contains(QLatin1String("name"))) << e.message();
+            if (!plainServer) {
+                EXPECT_TRUE(e.message().contains(QLatin1String("name"))) << e.message();
+            }
         }
     }
 }

@@ -305,7 +305,6 @@ TEST_F(Service, ConnectionsEachAFrameShortStayWithinTheBufferBound) {
     ASSERT_TRUE(server.started()) << server.startOutput();
     auto probe = connect(server.port());
     probe->AppServer()->callv(QStringLiteral("SQLType"));
-    const qint64 before = residentBytes(server.pid());
 
     // A header announcing kFrame bytes, then all but the last one, through plain
     // non-blocking sockets so this process holds one buffer, not a hundred.
@@ -325,6 +324,10 @@ TEST_F(Service, ConnectionsEachAFrameShortStayWithinTheBufferBound) {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         fds.push_back(fd);
     }
+    // Measured with every connection's thread running, so that only what the frames
+    // cost counts.
+    QThread::msleep(500);
+    const qint64 before = residentBytes(server.pid());
     // Until every byte is out or the server has taken no more for two seconds.
     QElapsedTimer stall;
     stall.start();
@@ -348,11 +351,11 @@ TEST_F(Service, ConnectionsEachAFrameShortStayWithinTheBufferBound) {
                 kFrame, total, before / 1024, after / 1024);
     EXPECT_GT(total, kPool + kClients * kOwn) << "the probe did not push more than the bound";
     // The bound: the pool, each connection's own allowance and the socket's read buffer
-    // of the same size, plus room for what every server thread costs anyway.
+    // of the same size, plus room for the allocator.
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr qint64 kSlack = 56 * 1024 * 1024;  // as below, and shadow memory and red zones
+    constexpr qint64 kSlack = 32 * 1024 * 1024;  // as below, and shadow memory and red zones
 #else
-    constexpr qint64 kSlack = 24 * 1024 * 1024;  // the threads' stacks and the allocator's arenas
+    constexpr qint64 kSlack = 12 * 1024 * 1024;  // the allocator's arenas, the threads' stacks in use
 #endif
     EXPECT_LT(after - before, kPool + kClients * 2 * kOwn + kSlack);
     QElapsedTimer call;
