@@ -237,7 +237,7 @@ TEST_F(Service, HalfAFrameOrSilenceIsDroppedAfterItsTimeOut) {
 // refused with a clear text, and gets in once the idle time-out has passed.
 TEST_F(Service, IdleConnectionsCannotLockOutANewClientBeyondTheIdleTimeOut) {
     TestDatabase db(Engine::SQLite, dir);
-    constexpr int kIdleMs = 1500;
+    constexpr int kIdleMs = 3000;  // well above what setting up the hogs takes
     ServerProcess server(db.spec(), dir.path(),
                          limits({{"max-connections", 8}, {"max-connections-per-address", 4}, {"idle-timeout", kIdleMs}}));
     ASSERT_TRUE(server.started()) << server.startOutput();
@@ -251,10 +251,12 @@ TEST_F(Service, IdleConnectionsCannotLockOutANewClientBeyondTheIdleTimeOut) {
     };
     std::vector<std::unique_ptr<RawClient>> hogs;
     for (int i = 0; i < 20; ++i) hogs.push_back(std::make_unique<RawClient>(server.port(), QStringLiteral("127.0.0.2")));
-    // The server takes connections one after the other; the fifth and later are refused.
+    // The server takes connections one after the other; the fifth and later are refused
+    // at once.
+    QThread::msleep(500);
     int refused = 0;
     for (auto& h : hogs) {
-        if (h->socket.waitForReadyRead(300)) {
+        if (h->socket.waitForReadyRead(10)) {
             expectRefused(*h, "too many connections from 127.0.0.2");
             ++refused;
         }
@@ -264,10 +266,12 @@ TEST_F(Service, IdleConnectionsCannotLockOutANewClientBeyondTheIdleTimeOut) {
     t.start();
     EXPECT_NO_THROW(connect(server.port())->AppServer()->callv(QStringLiteral("SQLType")));
     EXPECT_LT(t.elapsed(), kIdleMs) << "the client from elsewhere had to wait";
+    QThread::msleep(500);  // it has gone, and the server has seen it go
 
     // A second machine takes the other four places: the server is full.
     for (int i = 0; i < 4; ++i) hogs.push_back(std::make_unique<RawClient>(server.port(), QStringLiteral("127.0.0.3")));
     QThread::msleep(200);
+    for (size_t i = hogs.size() - 4; i < hogs.size(); ++i) EXPECT_FALSE(hogs[i]->socket.waitForReadyRead(10)) << "refused";
     RawClient late(server.port());
     expectRefused(late, "too many connections");
     // Those idle connections go with the idle time-out, and the place is free again.
