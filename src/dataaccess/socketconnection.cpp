@@ -262,7 +262,9 @@ void TSocketConnection::Open() {
 }
 
 void TSocketConnection::ReadTlsSettings(const QString& profileFile) {
-    CaFile = IniFile(profileFile).readFileName(QStringLiteral("Server Information"), QStringLiteral("CAFile"));
+    CaFile = profileFile.isEmpty()
+                 ? QString()
+                 : IniFile(profileFile).readFileName(QStringLiteral("Server Information"), QStringLiteral("CAFile"));
 }
 
 void TSocketConnection::Close() {

@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         }
         options.port = quint16(port);
         // TLS from the same section as the socket settings.
-        const IniFile profile(ini.IniFileName);
+        const IniFile profile = ini.IniFileName.isEmpty() ? IniFile() : IniFile(ini.IniFileName);
         const QString section = QStringLiteral("DBPasswordCtrl");
         options.certificateFile = parser.isSet(certOpt) ? parser.value(certOpt)
                                                         : profile.readFileName(section, QStringLiteral("CertificateFile"));

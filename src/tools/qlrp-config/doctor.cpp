@@ -210,9 +210,10 @@ Report BuildReport() {
     codePages(w, client.SystemCodePage, client.UICodePage, client.DBCodePage, client.UIConvertKind, client.DBConvertKind);
     if (!client.ClientPath.isEmpty()) {
         hostTable(w, client.ServerHosts);
-        tlsFile(w, QStringLiteral("TLS CA file"),
-                IniFile(client.IniFileName).readFileName(QStringLiteral("Server Information"), QStringLiteral("CAFile")),
-                QStringLiteral("(not set: plain TCP)"));
+        if (!client.IniFileName.isEmpty())
+            tlsFile(w, QStringLiteral("TLS CA file"),
+                    IniFile(client.IniFileName).readFileName(QStringLiteral("Server Information"), QStringLiteral("CAFile")),
+                    QStringLiteral("(not set: plain TCP)"));
         if (report.clientLoaded)
             workPaths(w, clientPaths);
         else
