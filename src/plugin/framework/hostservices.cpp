@@ -10,6 +10,7 @@
 #include "plugin/controls/selectpnl.h"
 #include "plugin/language/codeconverter.h"
 #include "runtime/dateutils.h"
+#include "runtime/logwriter.h"
 #include "vcl/propbyname.h"
 #include "runtime/textutils.h"
 
@@ -47,6 +48,10 @@ void TfrmBaseGene::ConnectHostObjects() {
     } catch (const std::exception&) {
         FCounter = Variant();
     }
+    // The user's date style and separator, before any date field is set up: masks,
+    // conversions, the date window and the date panels all write dates this way.
+    GetDateStyle();
+    GetDateSeparator();
     try {
         FValidator = getProperty(FHostObject, "Com_Validator");
     } catch (const std::exception&) {
@@ -117,8 +122,15 @@ QString TfrmBaseGene::SysInfoValue(const QString& Name) {
 
 int TfrmBaseGene::GetDateStyle() {
     bool ok = false;
-    const int style = SysInfoValue(QStringLiteral("Sys001")).trimmed().toInt(&ok);
-    FDateStyle = ok ? style : 1;
+    const QString text = SysInfoValue(QStringLiteral("Sys001")).trimmed();
+    const int style = text.toInt(&ok);
+    // Only the five styles can write or read a date: any other number would turn every
+    // date of the dialog into an empty text, so it counts as the first style.
+    FDateStyle = ok && style >= 1 && style <= 5 ? style : 1;
+    if (ok && FDateStyle != style)
+        WriteLog(QStringLiteral("BaseGene"), QStringLiteral("date style %1 of the system information is not one of 1 to 5; "
+                                                            "dates are written year/month/day")
+                                                 .arg(text));
     return FDateStyle;
 }
 
@@ -265,6 +277,10 @@ void TfrmBaseGene::SelectPanelLookup(QObject* Control, const QString& Table, boo
         }
         return;
     }
+    // Only the two bounds take a looked-up code: the range switch and the list's
+    // buttons have nothing to put an answer into, so no window opens for them.
+    auto* edit = qobject_cast<TOrbMaskEdit*>(Control);
+    if (!edit || (edit != panel->BeginEdit() && edit != panel->EndEdit())) return;
     OpenLookupWindow(Table, Key, r, false, Caption, Args);
     if (r.isEmptyOrNull()) return;
     QString text;
@@ -278,7 +294,7 @@ void TfrmBaseGene::SelectPanelLookup(QObject* Control, const QString& Table, boo
     } else {
         text = r.toString();
     }
-    if (auto* edit = qobject_cast<TOrbMaskEdit*>(Control)) edit->SetText(text);
+    edit->SetText(text);
 }
 
 void TfrmBaseGene::PickDate(const QString& Text, QString& Result, bool YearMonth) {
