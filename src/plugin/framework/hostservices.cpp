@@ -10,6 +10,7 @@
 #include "plugin/controls/selectpnl.h"
 #include "plugin/language/codeconverter.h"
 #include "runtime/dateutils.h"
+#include "runtime/errorreport.h"
 #include "runtime/logwriter.h"
 #include "vcl/propbyname.h"
 #include "runtime/textutils.h"
@@ -29,6 +30,10 @@ Variant getProperty(const Variant& object, const char* name) {
 }
 
 bool isDispatch(const Variant& v) { return v.type() == VarType::Dispatch && v.toDispatch(); }
+
+// A host call that failed: the dialog goes on without its answer, and the alert log
+// keeps what the host said for whoever looks into it.
+void hostCallFailed(const std::exception& e, const QString& where) { WriteErrorReport(&e, where, QString()); }
 
 }  // namespace
 
@@ -144,8 +149,13 @@ void TfrmBaseGene::ReadCounter(const QString& Name, const Variant& Args, Variant
     Result = Variant();
     DispatchPtr counter = FCounter.toDispatch();
     if (!counter) return;
-    Result = counter->callv(QStringLiteral("GetCounter"), Name.toUpper(), Args, Variant::arrayOf({FCompanyID, FDbName}));
-    if (FConverted) Result = FromDB(Result);
+    try {
+        Variant r = counter->callv(QStringLiteral("GetCounter"), Name.toUpper(), Args, Variant::arrayOf({FCompanyID, FDbName}));
+        Result = FConverted ? FromDB(r) : r;
+    } catch (const std::exception& e) {
+        Result = Variant();
+        hostCallFailed(e, QStringLiteral("ReadCounter ") + Name.toUpper());
+    }
 }
 
 bool TfrmBaseGene::HostQuery(const QString& Table, const QString& Key, bool Query, Variant& Row, const Variant& Args) {
@@ -239,8 +249,13 @@ void TfrmBaseGene::OpenLookupWindow(const QString& Table, const QString& Key, Va
         Result = Variant();
         return;
     }
-    Result = window->callv(QStringLiteral("F2GetData"), LookupRequest(Table, Key, Args, Multi, Caption));
-    if (FConverted) Result = FromDB(Result);
+    try {
+        Variant r = window->callv(QStringLiteral("F2GetData"), LookupRequest(Table, Key, Args, Multi, Caption));
+        Result = FConverted ? FromDB(r) : r;
+    } catch (const std::exception& e) {
+        Result = Variant();
+        hostCallFailed(e, QStringLiteral("OpenLookupWindow %1 %2").arg(Table, Key));
+    }
 }
 
 void TfrmBaseGene::SelectPanelLookup(QObject* Control, const QString& Table, bool AllColumns, const QString& Caption,
@@ -320,8 +335,14 @@ void TfrmBaseGene::PickDate(const QString& Text, QString& Result, bool YearMonth
 void TfrmBaseGene::FillPhrase(QObject* Control) {
     DispatchPtr window = FF2Window.toDispatch();
     if (!window || !Control) return;
-    QString p = window->callv(QStringLiteral("GetPhrase"), FUserID, FDbName, qint64(Handle())).toString();
-    if (FConverted) p = FromDB(p).toString();
+    QString p;
+    try {
+        p = window->callv(QStringLiteral("GetPhrase"), FUserID, FDbName, qint64(Handle())).toString();
+        if (FConverted) p = FromDB(p).toString();
+    } catch (const std::exception& e) {
+        hostCallFailed(e, QStringLiteral("FillPhrase"));
+        return;
+    }
     if (!p.isEmpty()) SetPropValueByName(Control, QStringLiteral("Text"), p);
 }
 

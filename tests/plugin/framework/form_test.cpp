@@ -4,6 +4,7 @@
 #include "pluginfixture.h"
 
 #include "core/edition.h"
+#include "runtime/errorreport.h"
 
 #include "plugin/controls/qmredit.h"
 #include "plugin/controls/selectpnl.h"
@@ -321,6 +322,31 @@ TEST_F(Form, F2OnAPanelsSwitchOpensNoLookup) {
     QApplication::processEvents();
     QTest::keyClick(sp01->BeginEdit(), Qt::Key_F2);
     EXPECT_EQ(windows, 1);
+}
+
+// The host raising in a lookup, a counter or the phrase window: the dialog goes on
+// without an answer, and the alert log keeps what the host said.
+TEST_F(Form, HostFailuresLeaveNoAnswerAndAReport) {
+    Variant r = QStringLiteral("stale");
+    f->OpenLookupWindow(QStringLiteral("ZZZZZ"), QStringLiteral("01"), r, false, QString(), Variant::arrayOf({QString()}));
+    EXPECT_EQ(r.type(), VarType::Empty);
+    r = QStringLiteral("stale");
+    f->ReadCounter(QStringLiteral("nosuch"), Variant(), r);
+    EXPECT_EQ(r.type(), VarType::Empty);
+    f->ReadCounter(QStringLiteral("today"), Variant(), r);
+    EXPECT_EQ(r.toString().size(), 8);
+
+    // A lookup-window object that has no phrase window: the edit keeps its text.
+    f->FF2Window = f->FCounter;
+    f->ed05()->SetText(QStringLiteral("RMB"));
+    f->FillPhrase(f->ed05());
+    EXPECT_EQ(f->ed05()->GetText(), QStringLiteral("RMB"));
+
+    QFile log(AlertLogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const char* where : {"OpenLookupWindow ZZZZZ 01", "ReadCounter NOSUCH", "FillPhrase"})
+        EXPECT_TRUE(text.contains(QLatin1String(where))) << where;
 }
 
 TEST_F(Form, JobParametersFromTheConditions) {
