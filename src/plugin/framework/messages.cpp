@@ -35,7 +35,7 @@ bool TfrmBaseGene::FormatMessageText(const QString& Text, const QStringList& Arg
     const int size = int(Text.size());
     auto readNumber = [&](int& i, int& value) {
         const int start = i;
-        while (i < size && Text.at(i).isDigit() && i - start < 6) ++i;
+        while (i < size && Text.at(i).isDigit() && i - start < 4) ++i;  // at most 9999
         if (i == start) return false;
         value = Text.mid(start, i - start).toInt();
         return true;

@@ -94,6 +94,7 @@ TEST_F(Messages, PlaceholdersFollowTheArgumentRules) {
         {"%*s", {"3", "x"}, nullptr},
         {"50%", {}, nullptr},              // a lone percent sign at the end
         {"%2:s", {"a", "b"}, nullptr},
+        {"%12345s", {"a"}, nullptr},       // widths end at four digits
     };
     for (const Case& c : cases) {
         QString out = QStringLiteral("untouched");
