@@ -74,7 +74,11 @@ TMessageForm::TMessageForm(QObject* owner, const QString& message, TMsgDlgType t
     m_message->SetName(QStringLiteral("Message"));
     m_message->SetParent(this);
     m_message->SetWordWrap(true);
-    m_message->SetCaption(message);
+    // Message texts break their lines with CR (alone or before LF), as the system's
+    // message boxes read them; a label breaks only at LF.
+    QString shownText = message;
+    shownText.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    m_message->SetCaption(shownText);
     m_message->SetShowAccelChar(false);
 
     if (buttons == TMsgDlgButtons()) buttons = mbOK;

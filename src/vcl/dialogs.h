@@ -3,8 +3,8 @@
 // Message dialogs. The dialog is a form like any other: CreateMessageDialog makes it
 // without showing it, so callers can set its caption, font and button captions (the
 // buttons are components named "Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore",
-// "All", "NoToAll", "YesToAll", "Help"; the text is the label "Message") and then show
-// it with ShowModal.
+// "All", "NoToAll", "YesToAll", "Help"; the text is the label "Message", its line
+// breaks CR, CR LF or LF, each shown as LF) and then show it with ShowModal.
 
 #include "core/export.h"
 #include "vcl/forms.h"

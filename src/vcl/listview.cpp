@@ -822,6 +822,7 @@ void TListView::ColumnsChanged() {
 }
 
 void TListView::ItemsReset() {
+    ++m_contentRevision;
     if (!m_items) return;
     m_model->beginReset();
     m_model->endReset();
@@ -840,6 +841,7 @@ void TListView::ItemInserting(int index) {
 }
 
 void TListView::ItemInserted(TListItem* item) {
+    ++m_contentRevision;
     if (!IsUpdating()) m_model->endInsert();
     if (!HasEvent("OnInsert")) return;
     VariantList p{itemVariant(item)};
@@ -861,6 +863,7 @@ void TListView::ItemRemoving(TListItem* item) {
 }
 
 void TListView::ItemRemoved() {
+    ++m_contentRevision;
     if (!IsUpdating()) m_model->endRemove();
 }
 
@@ -872,6 +875,7 @@ bool TListView::ItemChanging(TListItem* item, TItemChange change) {
 }
 
 void TListView::ItemChanged(TListItem* item, TItemChange change) {
+    if (change != ctState) ++m_contentRevision;
     if (!m_items || IsUpdating()) return;
     markChanged(item->Index(), change != ctState);
     if (!HasEvent("OnChange")) return;

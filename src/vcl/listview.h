@@ -316,6 +316,9 @@ public:
     // Tells the views now about texts changed since the event loop last ran (they are
     // told once per turn of the loop, not once per change).
     void FlushChanges();
+    // Grows with every row added, removed or re-texted (and every reset): whoever keeps
+    // something measured over the rows knows from it when that is stale.
+    quint64 ContentRevision() const { return m_contentRevision; }
 
 Q_SIGNALS:
     // A click on a column header (only while ColumnClick is on), after OnColumnClick.
@@ -377,6 +380,7 @@ private:
     bool m_textChanged = false;
     bool m_flushPosted = false;
     qlrp::Variant m_recentItem;
+    quint64 m_contentRevision = 0;
 };
 
 QLRP_INTERFACE_END

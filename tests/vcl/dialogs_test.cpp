@@ -3,7 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
+
 using namespace qlrp::vcl;
+
+// Message texts break their lines with CR as well as CR LF and LF: each shows as a line
+// of its own.
+TEST(MessageDialog, CarriageReturnsBreakLines) {
+    std::unique_ptr<TMessageForm> one(CreateMessageDialog(QStringLiteral("Can not Get Message"), mtError, mbOK));
+    std::unique_ptr<TMessageForm> three(CreateMessageDialog(QStringLiteral("Can not Get Message\rType= E\r\nID= 1"), mtError, mbOK));
+    TLabel* label = three->MessageLabel();
+    EXPECT_EQ(label->GetCaption(), QStringLiteral("Can not Get Message\nType= E\nID= 1"));
+    EXPECT_GE(label->GetHeight(), 3 * QFontMetrics(label->font()).height());
+    EXPECT_GT(three->GetClientHeight(), one->GetClientHeight());
+}
 
 // The dialog is made without showing it: its buttons are components named after the
 // buttons, with the original captions and modal results, the usual default and cancel.

@@ -284,8 +284,14 @@ std::optional<CatalogueEntry> ErpDatabase::catalogue(const QString& table, const
 }
 
 std::optional<QString> ErpDatabase::message(const QString& type, const QString& id, const QString& lang) {
+    // Ids are numbers written with six digits: "1" (what a recorded-only "E;-1" asks
+    // for) is "000001".
+    QString key = id.trimmed();
+    bool number = false;
+    const int n = key.toInt(&number);
+    if (number && n >= 0 && key.size() < 6 && !key.startsWith(QLatin1Char('+'))) key = QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0'));
     const QueryRows r = select(QStringLiteral("SELECT MSG_TEXT FROM ERP_MESSAGE WHERE MSG_TYPE = ? AND MSG_ID = ? AND LANG = ?"),
-                               {type.trimmed().toUpper(), id.trimmed(), lang}, 1);
+                               {type.trimmed().toUpper(), key, lang}, 1);
     if (r.rows.isEmpty()) return std::nullopt;
     return r.rows.first().first().toString();
 }

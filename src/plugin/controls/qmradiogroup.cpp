@@ -67,7 +67,12 @@ void TQmRadioGroup::SetItemIndex(int index) {
     if (index == m_itemIndex) return;
     if (m_itemIndex >= 0 && m_itemIndex < ButtonCount()) m_buttons.at(m_itemIndex)->SetChecked(false);
     m_itemIndex = index;
-    if (m_itemIndex >= 0) m_buttons.at(m_itemIndex)->SetChecked(true);
+    if (m_itemIndex < 0) return;
+    TQmGroupButton* b = m_buttons.at(m_itemIndex);
+    b->SetChecked(true);
+    // Choosing a button in code is a click on it, as for the platform's radio group: a
+    // restored scheme runs the same handler as the user's choice did.
+    if (!b->ClicksDisabled()) buttonClicked(b);
 }
 
 void TQmRadioGroup::SetItems(QObject* items) { m_items->Assign(items); }
@@ -131,7 +136,10 @@ void TQmRadioGroup::Loaded() {
     TGroupBox::Loaded();
     const int wanted = m_itemIndex;
     m_itemIndex = -1;
+    // The stored choice comes with the form; nobody clicked.
+    m_updating = true;
     SetItemIndex(wanted);
+    m_updating = false;
     ArrangeButtons();
 }
 

@@ -88,7 +88,6 @@ void TOrbListView::RemoveDuplicates() {
         if (later && before && sameCaption(later, before)) items->Delete(i);
     }
     m_clean = true;
-    m_knownRows = items->Count();
 }
 
 void TOrbListView::SortRows() {
@@ -114,7 +113,7 @@ void TOrbListView::resync() {
     }
     m_appliedWidth.clear();
     m_clean = false;
-    m_knownRows = items->Count();
+    m_knownRevision = ContentRevision();
     m_knownColumns = cols->Count();
 }
 
@@ -143,7 +142,12 @@ bool TOrbListView::AddListItem(const QStringList& values) {
     try {
         TListItems* items = Items();
         TListColumns* cols = Columns();
-        if (items->Count() != m_knownRows || cols->Count() != m_knownColumns) resync();
+        // The lengths kept from the last call hold only while nobody else touched the rows.
+        bool remeasured = false;
+        if (ContentRevision() != m_knownRevision || cols->Count() != m_knownColumns) {
+            resync();
+            remeasured = true;
+        }
 
         while (cols->Count() < n) {
             TListColumn* col = cols->AddColumn();
@@ -168,16 +172,6 @@ bool TOrbListView::AddListItem(const QStringList& values) {
         QStringList sub = values.mid(1);
         while (sub.size() < m_maxSubItems) sub.append(QString());
 
-        const bool db = doubleByte();
-        bool grown = m_appliedWidth.size() < cols->Count();
-        for (int c = 0; c < n && c < m_maxLength.size(); ++c) {
-            const int len = ansiLength(values.at(c), db);
-            if (len > m_maxLength.at(c)) {
-                m_maxLength[c] = len;
-                grown = true;
-            }
-        }
-
         // Where the row goes: at the end, or at its place in a sorted list (after its
         // equals, as a stable sort leaves it).
         int pos = items->Count();
@@ -198,21 +192,55 @@ bool TOrbListView::AddListItem(const QStringList& values) {
         TListItem* item = items->Insert(pos);
         item->SetCaption(values.at(0));
         item->SubItems()->SetStringList(sub);
-        m_knownRows = items->Count();
 
+        // Duplicates go before anything is measured: a row that is not kept must not
+        // widen its columns.
+        bool kept = true;
         if (m_checkDuplicate != cd_None) {
             if (!m_clean) {
                 RemoveDuplicates();
+                // Any row may have gone: measure what is left.
+                resync();
+                m_clean = true;
+                remeasured = true;
+                kept = false;  // counted by the measuring if it stayed
             } else {
                 // Only the new row's neighbours can be duplicates; walking from the end,
                 // the row after it goes first, then the new row itself.
                 const int at = items->IndexOf(item);
-                if (at + 1 < items->Count() && sameCaption(items->Item(at + 1), item)) items->Delete(at + 1);
-                if (at >= 1 && sameCaption(item, items->Item(at - 1))) items->Delete(at);
-                m_knownRows = items->Count();
+                bool otherGone = false;
+                if (at + 1 < items->Count() && sameCaption(items->Item(at + 1), item)) {
+                    items->Delete(at + 1);
+                    otherGone = true;
+                }
+                const int now = items->IndexOf(item);
+                if (now >= 1 && sameCaption(item, items->Item(now - 1))) {
+                    items->Delete(now);
+                    kept = false;
+                }
+                if (otherGone) {
+                    // A row that was there before went: its texts may have been the longest.
+                    resync();
+                    m_clean = true;
+                    remeasured = true;
+                    kept = false;
+                }
             }
         }
-        // Widths only grow while rows are added; an unchanged longest text leaves them.
+
+        bool grown = remeasured || m_appliedWidth.size() < cols->Count();
+        if (kept) {
+            const bool db = doubleByte();
+            for (int c = 0; c < n && c < m_maxLength.size(); ++c) {
+                const int len = ansiLength(values.at(c), db);
+                if (len > m_maxLength.at(c)) {
+                    m_maxLength[c] = len;
+                    grown = true;
+                }
+            }
+        }
+        m_knownRevision = ContentRevision();
+        // Widths change only when a longest text did; otherwise they are left alone.
         if (m_columnsAutoSize && grown) applyWidths(false);
         return true;
     } catch (...) {

@@ -94,9 +94,10 @@ private:
     qlrp::controls::TCheckDuplicate m_checkDuplicate = qlrp::controls::cd_None;
     bool m_keepSorted = false;
     RowCompare m_compare;
-    // What the rows were when AddListItem last saw them; a different row or column
-    // count means someone else changed the list, and the caches are rebuilt.
-    int m_knownRows = 0;
+    // The list's content revision and column count when AddListItem last measured
+    // the rows; anything else means someone else changed the list, and the lengths
+    // are measured again.
+    quint64 m_knownRevision = 0;
     int m_knownColumns = 0;
     int m_maxSubItems = 0;
     bool m_clean = true;          // no two neighbouring rows are duplicates

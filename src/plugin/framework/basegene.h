@@ -151,6 +151,11 @@ public:
                        qlrp::vcl::TMsgDlgButtons Buttons = {});
     // The button captions message dialogs get on a Chinese interface.
     static QString ChineseButtonCaption(const QString& buttonName);
+    // A message text with its placeholders filled from Args; false (Result untouched)
+    // when a placeholder cannot be read or asks for an argument that is not there or
+    // not a number. The fall-back instead: the text, CR, each argument and ";".
+    static bool FormatMessageText(const QString& Text, const QStringList& Args, QString& Result);
+    static QString FallbackMessageText(const QString& Text, const QStringList& Args);
 
     // ---- Host services.
     QString SysInfoValue(const QString& Name);

@@ -10,6 +10,8 @@
 #include "plugin/controls/selectpnl.h"
 #include "plugin/language/codeconverter.h"
 #include "runtime/dateutils.h"
+#include "runtime/errorreport.h"
+#include "runtime/logwriter.h"
 #include "vcl/propbyname.h"
 #include "runtime/textutils.h"
 
@@ -29,6 +31,10 @@ Variant getProperty(const Variant& object, const char* name) {
 
 bool isDispatch(const Variant& v) { return v.type() == VarType::Dispatch && v.toDispatch(); }
 
+// A host call that failed: the dialog goes on without its answer, and the alert log
+// keeps what the host said for whoever looks into it.
+void hostCallFailed(const std::exception& e, const QString& where) { WriteErrorReport(&e, where, QString()); }
+
 }  // namespace
 
 void TfrmBaseGene::ConnectHostObjects() {
@@ -47,6 +53,10 @@ void TfrmBaseGene::ConnectHostObjects() {
     } catch (const std::exception&) {
         FCounter = Variant();
     }
+    // The user's date style and separator, before any date field is set up: masks,
+    // conversions, the date window and the date panels all write dates this way.
+    GetDateStyle();
+    GetDateSeparator();
     try {
         FValidator = getProperty(FHostObject, "Com_Validator");
     } catch (const std::exception&) {
@@ -117,8 +127,15 @@ QString TfrmBaseGene::SysInfoValue(const QString& Name) {
 
 int TfrmBaseGene::GetDateStyle() {
     bool ok = false;
-    const int style = SysInfoValue(QStringLiteral("Sys001")).trimmed().toInt(&ok);
-    FDateStyle = ok ? style : 1;
+    const QString text = SysInfoValue(QStringLiteral("Sys001")).trimmed();
+    const int style = text.toInt(&ok);
+    // Only the five styles can write or read a date: any other number would turn every
+    // date of the dialog into an empty text, so it counts as the first style.
+    FDateStyle = ok && style >= 1 && style <= 5 ? style : 1;
+    if (ok && FDateStyle != style)
+        WriteLog(QStringLiteral("BaseGene"), QStringLiteral("date style %1 of the system information is not one of 1 to 5; "
+                                                            "dates are written year/month/day")
+                                                 .arg(text));
     return FDateStyle;
 }
 
@@ -132,8 +149,13 @@ void TfrmBaseGene::ReadCounter(const QString& Name, const Variant& Args, Variant
     Result = Variant();
     DispatchPtr counter = FCounter.toDispatch();
     if (!counter) return;
-    Result = counter->callv(QStringLiteral("GetCounter"), Name.toUpper(), Args, Variant::arrayOf({FCompanyID, FDbName}));
-    if (FConverted) Result = FromDB(Result);
+    try {
+        Variant r = counter->callv(QStringLiteral("GetCounter"), Name.toUpper(), Args, Variant::arrayOf({FCompanyID, FDbName}));
+        Result = FConverted ? FromDB(r) : r;
+    } catch (const std::exception& e) {
+        Result = Variant();
+        hostCallFailed(e, QStringLiteral("ReadCounter ") + Name.toUpper());
+    }
 }
 
 bool TfrmBaseGene::HostQuery(const QString& Table, const QString& Key, bool Query, Variant& Row, const Variant& Args) {
@@ -227,8 +249,13 @@ void TfrmBaseGene::OpenLookupWindow(const QString& Table, const QString& Key, Va
         Result = Variant();
         return;
     }
-    Result = window->callv(QStringLiteral("F2GetData"), LookupRequest(Table, Key, Args, Multi, Caption));
-    if (FConverted) Result = FromDB(Result);
+    try {
+        Variant r = window->callv(QStringLiteral("F2GetData"), LookupRequest(Table, Key, Args, Multi, Caption));
+        Result = FConverted ? FromDB(r) : r;
+    } catch (const std::exception& e) {
+        Result = Variant();
+        hostCallFailed(e, QStringLiteral("OpenLookupWindow %1 %2").arg(Table, Key));
+    }
 }
 
 void TfrmBaseGene::SelectPanelLookup(QObject* Control, const QString& Table, bool AllColumns, const QString& Caption,
@@ -265,6 +292,10 @@ void TfrmBaseGene::SelectPanelLookup(QObject* Control, const QString& Table, boo
         }
         return;
     }
+    // Only the two bounds take a looked-up code: the range switch and the list's
+    // buttons have nothing to put an answer into, so no window opens for them.
+    auto* edit = qobject_cast<TOrbMaskEdit*>(Control);
+    if (!edit || (edit != panel->BeginEdit() && edit != panel->EndEdit())) return;
     OpenLookupWindow(Table, Key, r, false, Caption, Args);
     if (r.isEmptyOrNull()) return;
     QString text;
@@ -278,7 +309,7 @@ void TfrmBaseGene::SelectPanelLookup(QObject* Control, const QString& Table, boo
     } else {
         text = r.toString();
     }
-    if (auto* edit = qobject_cast<TOrbMaskEdit*>(Control)) edit->SetText(text);
+    edit->SetText(text);
 }
 
 void TfrmBaseGene::PickDate(const QString& Text, QString& Result, bool YearMonth) {
@@ -304,8 +335,14 @@ void TfrmBaseGene::PickDate(const QString& Text, QString& Result, bool YearMonth
 void TfrmBaseGene::FillPhrase(QObject* Control) {
     DispatchPtr window = FF2Window.toDispatch();
     if (!window || !Control) return;
-    QString p = window->callv(QStringLiteral("GetPhrase"), FUserID, FDbName, qint64(Handle())).toString();
-    if (FConverted) p = FromDB(p).toString();
+    QString p;
+    try {
+        p = window->callv(QStringLiteral("GetPhrase"), FUserID, FDbName, qint64(Handle())).toString();
+        if (FConverted) p = FromDB(p).toString();
+    } catch (const std::exception& e) {
+        hostCallFailed(e, QStringLiteral("FillPhrase"));
+        return;
+    }
     if (!p.isEmpty()) SetPropValueByName(Control, QStringLiteral("Text"), p);
 }
 

@@ -13,33 +13,6 @@ using namespace qlrp::vcl;
 
 namespace {
 
-// Fills the "%s" (and "%d") placeholders in order, as the host's texts use them; "%%"
-// is a percent sign. Placeholders beyond the arguments stay empty.
-QString formatMessage(const QString& text, const QStringList& args) {
-    QString out;
-    out.reserve(text.size() + 32);
-    int next = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('%') || i + 1 >= text.size()) {
-            out += c;
-            continue;
-        }
-        const QChar k = text.at(i + 1);
-        if (k == QLatin1Char('%')) {
-            out += QLatin1Char('%');
-            ++i;
-        } else if (k == QLatin1Char('s') || k == QLatin1Char('d')) {
-            out += next < args.size() ? args.at(next) : QString();
-            ++next;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 TMsgDlgType kindOf(const QString& type) {
     const QString t = type.toUpper();
     if (t == QLatin1String("C") || t == QLatin1String("D") || t == QLatin1String("W")) return mtWarning;
@@ -50,6 +23,81 @@ TMsgDlgType kindOf(const QString& type) {
 }
 
 }  // namespace
+
+bool TfrmBaseGene::FormatMessageText(const QString& Text, const QStringList& Args, QString& Result) {
+    // Placeholders as the host's texts are written: "%" [index ":"] ["-"] [width]
+    // ["." precision] type. The arguments are texts: "%s" takes any, "%d", "%u" and
+    // "%x" one that is a whole number. An index picks the argument (from 0) and the
+    // next placeholder takes the one after it.
+    QString out;
+    out.reserve(Text.size() + 32);
+    int next = 0;
+    const int size = int(Text.size());
+    auto readNumber = [&](int& i, int& value) {
+        const int start = i;
+        while (i < size && Text.at(i).isDigit() && i - start < 4) ++i;  // at most 9999
+        if (i == start) return false;
+        value = Text.mid(start, i - start).toInt();
+        return true;
+    };
+    for (int i = 0; i < size; ++i) {
+        const QChar c = Text.at(i);
+        if (c != QLatin1Char('%')) {
+            out += c;
+            continue;
+        }
+        if (++i >= size) return false;
+        if (Text.at(i) == QLatin1Char('%')) {
+            out += QLatin1Char('%');
+            continue;
+        }
+        int index = -1, width = -1, precision = -1, n = 0;
+        bool left = false;
+        if (readNumber(i, n)) {
+            if (i < size && Text.at(i) == QLatin1Char(':')) {
+                index = n;
+                ++i;
+            } else {
+                width = n;
+            }
+        }
+        if (width < 0) {
+            if (i < size && Text.at(i) == QLatin1Char('-')) {
+                left = true;
+                ++i;
+            }
+            if (readNumber(i, n)) width = n;
+        }
+        if (i < size && Text.at(i) == QLatin1Char('.')) {
+            ++i;
+            if (!readNumber(i, precision)) return false;
+        }
+        if (i >= size) return false;
+        if (index >= 0) next = index;
+        if (next >= Args.size()) return false;
+        QString value = Args.at(next++);
+        const QChar type = Text.at(i).toLower();
+        if (type == QLatin1Char('s')) {
+            if (precision >= 0) value = value.left(precision);
+        } else if (type == QLatin1Char('d') || type == QLatin1Char('u') || type == QLatin1Char('x')) {
+            bool ok = false;
+            const qlonglong v = value.trimmed().toLongLong(&ok);
+            if (!ok || (type != QLatin1Char('d') && v < 0)) return false;
+            QString digits = type == QLatin1Char('x') ? QString::number(v, 16).toUpper() : QString::number(qAbs(v));
+            if (precision > digits.size()) digits = QString(precision - digits.size(), QLatin1Char('0')) + digits;
+            value = v < 0 ? QLatin1Char('-') + digits : digits;
+        } else {
+            return false;
+        }
+        if (width > value.size()) {
+            const QString pad(width - value.size(), QLatin1Char(' '));
+            value = left ? value + pad : pad + value;
+        }
+        out += value;
+    }
+    Result = out;
+    return true;
+}
 
 QString TfrmBaseGene::ChineseButtonCaption(const QString& buttonName) {
     static const struct {
@@ -97,17 +145,20 @@ void TfrmBaseGene::ShowMessageCode(const QString& Code) {
     do {
         args.append(cut());
     } while (!rest.isEmpty() && args.size() < 10);
+    const int carried = int(args.size());
     while (args.size() < 10) args.append(QString());
     if (!show && !id.isEmpty()) id.remove(0, 1);
+    // The text gets all ten positions; the fall-back lists the arguments the code
+    // carried, after whatever text was found.
     QString text;
+    bool formatted = false;
     try {
         text = GetMessageText(type, id);
-        text = formatMessage(text, args);
+        formatted = FormatMessageText(text, args, text);
     } catch (const std::exception&) {
-        QString fallback = text + QLatin1Char('\r');
-        for (const QString& a : args) fallback += a + QLatin1Char(';');
-        text = fallback;
+        formatted = false;
     }
+    if (!formatted) text = FallbackMessageText(text, args.mid(0, carried));
     if (!FMessageTexts.contains(text)) FMessageTexts += text + QStringLiteral("; ");
     if (show) ShowMessageDlg(text, kindOf(type), TMsgDlgButtons(mbOK));
 }
@@ -157,8 +208,17 @@ int TfrmBaseGene::ShowMessageDlg(const QString& Text, TMsgDlgType DlgType, TMsgD
     return result;
 }
 
+QString TfrmBaseGene::FallbackMessageText(const QString& Text, const QStringList& Args) {
+    QString text = Text + QLatin1Char('\r');
+    for (const QString& a : Args) text += a + QLatin1Char(';');
+    return text;
+}
+
 int TfrmBaseGene::ShowMessageFmt(const QString& Type, const QString& Id, const QStringList& Args, TMsgDlgButtons Buttons) {
-    const QString text = formatMessage(GetMessageText(Type, Id), Args);
+    // A failing host call reaches the caller; a text whose placeholders the arguments
+    // cannot fill is shown as it came, with the arguments after it.
+    QString text = GetMessageText(Type, Id);
+    if (!FormatMessageText(text, Args, text)) text = FallbackMessageText(text, Args);
     const QString t = Type.toUpper();
     TMsgDlgButtons defaults = TMsgDlgButtons(mbOK);
     if (t == QLatin1String("C") || t == QLatin1String("Q") || t == QLatin1String("W")) defaults = TMsgDlgButtons(mbOK) | mbCancel;

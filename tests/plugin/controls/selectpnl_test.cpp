@@ -249,6 +249,31 @@ TEST_F(PanelFixture, AddListItemMakesColumnsAndPads) {
     EXPECT_EQ(rows().last(), QStringLiteral("E||"));
 }
 
+// Widths are measured over the rows that stay: a duplicate that is dropped does not
+// widen its column, and rows changed behind the list's back are measured afresh.
+TEST_F(PanelFixture, AddListItemMeasuresTheRowsThatRemain) {
+    TOrbListView* lv = sp->ListView();
+    const int w = QFontMetrics(lv->font()).horizontalAdvance(QLatin1Char('W'));
+    sp->SetCheckDuplicate(cd_CaseInsensitive);
+    EXPECT_TRUE(lv->AddListItem({QStringLiteral("A"), QStringLiteral("a")}));
+    // Sorted after its equal "A", so it is the later of the two and goes.
+    EXPECT_TRUE(lv->AddListItem({QStringLiteral("a"), QStringLiteral("z much longer name")}));
+    EXPECT_EQ(rows(), (QStringList{"A|a"}));
+    EXPECT_EQ(lv->Columns()->Column(1)->GetWidth(), 5 * w);  // "Data2"
+
+    // The same number of rows, other texts: the lengths of the old ones are forgotten.
+    EXPECT_TRUE(lv->AddListItem({QStringLiteral("B"), QStringLiteral("another long name")}));
+    EXPECT_EQ(lv->Columns()->Column(1)->GetWidth(), 17 * w);
+    lv->Items()->Item(1)->SubItems()->SetStringList({QStringLiteral("y")});
+    lv->Items()->Delete(0);
+    lv->Items()->Add();
+    lv->Items()->Item(1)->SetCaption(QStringLiteral("C"));
+    lv->Items()->Item(1)->SubItems()->SetStringList({QStringLiteral("z")});
+    EXPECT_TRUE(lv->AddListItem({QStringLiteral("D"), QStringLiteral("w")}));
+    EXPECT_EQ(rows(), (QStringList{"B|y", "C|z", "D|w"}));
+    EXPECT_EQ(lv->Columns()->Column(1)->GetWidth(), 5 * w);
+}
+
 // The panel's item events come from its list, with the list as sender, while they have
 // handlers; clearing one leaves a handler put on the list itself alone.
 TEST_F(PanelFixture, ItemEventsComeFromTheListWhileHandled) {

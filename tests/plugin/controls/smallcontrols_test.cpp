@@ -5,6 +5,7 @@
 #include "plugin/controls/qmradiogroup.h"
 #include "plugin/controls/qmspin.h"
 
+#include "vcl/formreader.h"
 #include "vcl/propbyname.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,44 @@ TEST(QmRadioGroup, ButtonsInColumnsAndItemIndex) {
     EXPECT_FALSE(g->Buttons(0)->GetEnabled());
     g->Items()->Clear();
     EXPECT_EQ(g->GetItemIndex(), -1);
+}
+
+// A scheme restore sets ItemIndex in code: the group's OnClick runs as for a click on the
+// button, once, with the new index in place; the index a form description stores does
+// not click.
+TEST(QmRadioGroup, ItemIndexInCodeClicksAsTheButtonDoes) {
+    LookupForm form;
+    QList<int> seen;
+    form.PublishMethod(QStringLiteral("rgClick"), qlrp::Method([&](QObject* s, qlrp::VariantList&) {
+                           seen << qobject_cast<TQmRadioGroup*>(s)->GetItemIndex();
+                       }, &form));
+    QString error;
+    ASSERT_TRUE(ReadComponentText(&form,
+                                  QStringLiteral("object frm: TForm\n"
+                                                 "  object rg: TQmRadioGroup\n"
+                                                 "    Width = 200\n"
+                                                 "    Height = 90\n"
+                                                 "    Items.Strings = (\n      '日'\n      '周'\n      '月')\n"
+                                                 "    ItemIndex = 1\n"
+                                                 "    OnClick = rgClick\n"
+                                                 "  end\n"
+                                                 "end\n"),
+                                  &error))
+        << error.toStdString();
+    auto* g = form.FindComponent<TQmRadioGroup>(QStringLiteral("rg"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_TRUE(g->Buttons(1)->GetChecked());
+    EXPECT_TRUE(seen.isEmpty());
+
+    g->SetItemIndex(2);
+    EXPECT_EQ(seen, QList<int>{2});
+    EXPECT_TRUE(g->Buttons(2)->GetChecked());
+    EXPECT_FALSE(g->Buttons(1)->GetChecked());
+    g->SetItemIndex(2);  // no change, no click
+    g->SetItemIndex(-1);  // nothing chosen: no button was clicked
+    EXPECT_EQ(seen, QList<int>{2});
+    g->SetItemIndex(0);
+    EXPECT_EQ(seen, (QList<int>{2, 0}));
 }
 
 TEST(ExtPageControl, TabsSkipPagesWhoseTabIsHidden) {

@@ -4,6 +4,7 @@
 #include "pluginfixture.h"
 
 #include "core/edition.h"
+#include "runtime/errorreport.h"
 
 #include "plugin/controls/qmredit.h"
 #include "plugin/controls/selectpnl.h"
@@ -15,6 +16,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QListWidget>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace qlrp;
@@ -97,6 +101,96 @@ TEST_F(Form, DateTextsInTheFiveStyles) {
     EXPECT_EQ(f->DateEditMask(), QStringLiteral("99/99/99;1; "));
     EXPECT_EQ(f->YearMonthEditMask(), QStringLiteral("99/99;1; "));
     f->FDateStyle = 1;
+}
+
+// The user's date style and separator come from the company's system information when
+// the dialog connects: the masks, the conversions, the date window and the date panel
+// then write and read dates that way.
+class DateStyles : public PluginTest {
+protected:
+    // Sets the demo company's style and separator; the demo's own come back afterwards.
+    void setStyle(const QString& style, const QString& separator) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("datestyles"));
+        db.setDatabaseName(s_dir->file(QStringLiteral("Data/erp.sqlite3")));
+        ASSERT_TRUE(db.open());
+        for (const auto& [name, value] : {std::pair{QStringLiteral("Sys001"), style}, std::pair{QStringLiteral("Sys002"), separator}}) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE ERP_SYSINFO SET INFO_VALUE = ? WHERE COMPANY_ID = 'REVevi60' AND INFO_NAME = ?"));
+            q.addBindValue(value);
+            q.addBindValue(name);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            ASSERT_EQ(q.numRowsAffected(), 1) << name.toStdString();
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("datestyles"));
+    }
+    void TearDown() override {
+        setStyle(QStringLiteral("1"), QStringLiteral("/"));
+        PluginTest::TearDown();
+    }
+};
+
+TEST_F(DateStyles, TheFiveStylesFromTheSystemInformation) {
+    struct Case {
+        const char* style;
+        const char* separator;
+        int expectStyle;
+        const char* mask;
+        controls::TDateType panelType;
+        const char* july5;  // 5 July 2003 as the user writes it
+        const char* feb1;
+        const char* mar31;
+    } cases[] = {
+        {"1", "/", 1, "9999/99/99;1; ", controls::dt_YYYYMMDD, "2003/07/05", "2003/02/01", "2003/03/31"},
+        {"2", "-", 2, "99-99-9999;1; ", controls::dt_MMDDYYYY, "07-05-2003", "02-01-2003", "03-31-2003"},
+        {"3", ".", 3, "99.99.9999;1; ", controls::dt_DDMMYYYY, "05.07.2003", "01.02.2003", "31.03.2003"},
+        {"4", "/", 4, "99/99/99;1; ", controls::dt_YYMMDD, "92/07/05", "92/02/01", "92/03/31"},
+        {"5", "-", 5, "999-99-99;1; ", controls::dt_YYYMMDD, "092-07-05", "092-02-01", "092-03-31"},
+        // Only the five styles can write a date: another number writes the first one.
+        {"7", "/", 1, "9999/99/99;1; ", controls::dt_YYYYMMDD, "2003/07/05", "2003/02/01", "2003/03/31"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        setStyle(QString::fromLatin1(c.style), QString::fromLatin1(c.separator));
+        auto ctrl = controller();
+        ASSERT_EQ(ctrl->Execute(params()), 0);
+        TfrmQLRP44* f = formOf(ctrl.get());
+        EXPECT_EQ(f->FDateStyle, c.expectStyle);
+        EXPECT_EQ(f->FDateSeparator, QString::fromLatin1(c.separator));
+
+        TMaskEdit* pd = f->edPrintDate();
+        EXPECT_TRUE(f->CheckDateField(pd, true));
+        EXPECT_EQ(pd->GetEditMask(), QString::fromLatin1(c.mask));
+        EXPECT_EQ(f->DateTextToYmd(QString::fromLatin1(c.july5)), QStringLiteral("20030705"));
+
+        // The date window: the Republic of China styles get its year of the republic.
+        bool rocYear = false;
+        m_windowHook = [&rocYear](QDialog& d) {
+            rocYear = d.findChild<QWidget*>(QStringLiteral("seRocYear")) != nullptr;
+            d.accept();
+            return true;
+        };
+        QString picked;
+        f->PickDate(QStringLiteral("20030705"), picked);
+        EXPECT_EQ(picked, QString::fromLatin1(c.july5));
+        EXPECT_EQ(rocYear, c.expectStyle > 3);
+
+        // The date panel reads its bounds in the user's style: typed backwards, they
+        // change places when the focus leaves it, and go to the job as yyyymmdd.
+        auto* sp04 = f->FindComponent<TSelectPanel>(QStringLiteral("sp04"));
+        EXPECT_EQ(sp04->GetDateType(), c.panelType);
+        EXPECT_EQ(sp04->GetDateSign(), QString::fromLatin1(c.separator));
+        EXPECT_TRUE(f->CheckDateField(sp04, true));
+        sp04->BeginEdit()->SetText(QString::fromLatin1(c.mar31));
+        sp04->EndEdit()->SetText(QString::fromLatin1(c.feb1));
+        sp04->OrderBounds();
+        EXPECT_EQ(sp04->BeginEdit()->GetText(), QString::fromLatin1(c.feb1));
+        EXPECT_TRUE(f->CheckDateField(sp04, false));
+        Variant values = Variant::array(1, 5);
+        f->EncodeRangeValue(sp04->BeginEdit()->GetText(), sp04->EndEdit()->GetText(), values, 4);
+        EXPECT_EQ(values[4], Variant::arrayOf({QString(QChar(4)), "20030201", "20030331"}));
+    }
 }
 
 TEST_F(Form, DateFieldsKeepThePrintDateAndCheckOnExit) {
@@ -201,6 +295,58 @@ TEST_F(Form, CurrencyCheckAndLookups) {
     auto* sp01 = f->FindComponent<TSelectPanel>(QStringLiteral("sp01"));
     f->F2Lookup(113, sp01->BeginEdit());
     EXPECT_FALSE(sp01->BeginEdit()->GetText().isEmpty());
+}
+
+// F2 on a panel's range switch has no edit to fill: no lookup window opens. In the
+// panel's begin edit it does.
+TEST_F(Form, F2OnAPanelsSwitchOpensNoLookup) {
+    f->show();
+    QApplication::processEvents();
+    int windows = 0;
+    m_windowHook = [&windows](QDialog& d) {
+        ++windows;
+        d.reject();
+        return true;
+    };
+    auto* sp01 = f->FindComponent<TSelectPanel>(QStringLiteral("sp01"));
+    ASSERT_TRUE(sp01->TypeCheckBox()->isVisible());
+    sp01->TypeCheckBox()->SetFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(f->GetActiveControl(), sp01->TypeCheckBox());
+    QTest::keyClick(sp01->TypeCheckBox(), Qt::Key_F2);
+    EXPECT_EQ(windows, 0);
+    f->F2Lookup(113, sp01->ListButton());
+    EXPECT_EQ(windows, 0);
+
+    sp01->BeginEdit()->SetFocus();
+    QApplication::processEvents();
+    QTest::keyClick(sp01->BeginEdit(), Qt::Key_F2);
+    EXPECT_EQ(windows, 1);
+}
+
+// The host raising in a lookup, a counter or the phrase window: the dialog goes on
+// without an answer, and the alert log keeps what the host said.
+TEST_F(Form, HostFailuresLeaveNoAnswerAndAReport) {
+    Variant r = QStringLiteral("stale");
+    f->OpenLookupWindow(QStringLiteral("ZZZZZ"), QStringLiteral("01"), r, false, QString(), Variant::arrayOf({QString()}));
+    EXPECT_EQ(r.type(), VarType::Empty);
+    r = QStringLiteral("stale");
+    f->ReadCounter(QStringLiteral("nosuch"), Variant(), r);
+    EXPECT_EQ(r.type(), VarType::Empty);
+    f->ReadCounter(QStringLiteral("today"), Variant(), r);
+    EXPECT_EQ(r.toString().size(), 8);
+
+    // A lookup-window object that has no phrase window: the edit keeps its text.
+    f->FF2Window = f->FCounter;
+    f->ed05()->SetText(QStringLiteral("RMB"));
+    f->FillPhrase(f->ed05());
+    EXPECT_EQ(f->ed05()->GetText(), QStringLiteral("RMB"));
+
+    QFile log(AlertLogFileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    const QString text = QString::fromUtf8(log.readAll());
+    for (const char* where : {"OpenLookupWindow ZZZZZ 01", "ReadCounter NOSUCH", "FillPhrase"})
+        EXPECT_TRUE(text.contains(QLatin1String(where))) << where;
 }
 
 TEST_F(Form, JobParametersFromTheConditions) {

@@ -195,6 +195,28 @@ TEST_F(Controller, InitializationFailuresAreRecordedAndShown) {
     }
 }
 
+// The stand-alone start (QLRP44CE) plays its own host for the demo user and company. It
+// passes all five parameters: with only three the dialog would report "E;000038" (before
+// it even has the host object that holds the message's text) and close itself at once,
+// so the stand-alone start could never be used. It makes the host object, connects to
+// the application server and stays open.
+TEST_F(Controller, TheStandAloneStartPlaysItsOwnHostAndStaysOpen) {
+    erp::registerHostObject(m_context);
+    QPointer<TfrmQLRP44> form = vcl::CreateForm<TfrmQLRP44>(nullptr);
+    ASSERT_TRUE(form);
+    form->SetLibraryFileName(QStringLiteral("/opt/qlrp/QLRP44CE"));
+    ObjectRegistry::instance().remove(QString::fromLatin1(erp::kHostProgId));
+    EXPECT_TRUE(form->FHostObject.toDispatch());
+    EXPECT_EQ(form->FCompanyID, QStringLiteral("REVevi60"));
+    EXPECT_EQ(form->FProgramCode, QStringLiteral("QLRP44"));
+    EXPECT_FALSE(form->FMessageCodes.contains(QLatin1String("E;000038"))) << form->FMessageCodes.toStdString();
+    EXPECT_TRUE(form->FAppServer.toDispatch());
+    EXPECT_TRUE(m_dialogs.isEmpty()) << m_dialogs.join(QLatin1Char('\n')).toStdString();
+    letEventsRun();
+    ASSERT_TRUE(form) << "the stand-alone dialog closed itself";
+    delete form.data();
+}
+
 class NoServer : public PluginTest {
     QString hosts() const override { return QStringLiteral("127.0.0.2"); }
 };
