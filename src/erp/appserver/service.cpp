@@ -1,5 +1,6 @@
 #include "erp/appserver/service.h"
 
+#include "erp/appserver/session.h"
 #include "runtime/logwriter.h"
 
 #include <QHash>
@@ -56,6 +57,7 @@ public:
         }
         socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
         const QString peer = QStringLiteral("%1:%2").arg(socket.peerAddress().toString()).arg(socket.peerPort());
+        m_session.setPeer(peer);
         while (!m_stopping.load()) {
             if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(200)) {
                 if (socket.state() != QAbstractSocket::ConnectedState) break;
@@ -66,7 +68,7 @@ public:
             while (ok) {
                 std::optional<QByteArray> frame = m_reader.next();
                 if (!frame) break;
-                ok = writeAll(socket, answer(*frame));
+                ok = writeAll(socket, answer(*frame)) && !m_session.refused();
             }
             if (!ok) break;
             if (m_reader.failed()) {
@@ -89,11 +91,13 @@ private:
     DispatchPtr objectFor(const QString& progId) {
         const QString key = progId.trimmed().toLower();
         auto it = m_objects.find(key);
-        if (it == m_objects.end()) it = m_objects.insert(key, ObjectRegistry::instance().create(progId));
+        if (it == m_objects.end()) it = m_objects.insert(key, m_session.bind(ObjectRegistry::instance().create(progId)));
         return it.value();
     }
 
     QByteArray answer(const QByteArray& bytes) {
+        // Until the connection signs in, its first frame is taken as the sign-in.
+        if (!m_session.signedIn()) return m_session.signIn(bytes, m_limits);
         wire::Frame frame;
         try {
             frame = wire::decodeFrame(bytes, &m_marshaller, m_limits);
@@ -140,6 +144,7 @@ private:
     wire::FrameReader m_reader;
     ConnectionMarshaller m_marshaller;
     QHash<QString, DispatchPtr> m_objects;
+    ConnectionSession m_session;
 };
 
 }  // namespace

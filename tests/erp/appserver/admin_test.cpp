@@ -25,6 +25,7 @@ protected:
         dir.write(QStringLiteral("registry.ini"), QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\n"
                                                                  "ServerPath=%1/server/\n")
                                                       .arg(dir.path()));
+        grantTestSignIns(db.spec());
         if (GetParam() == Path::Tcp) {
             server = std::make_unique<ServerProcess>(db.spec(), dir.path());
             ASSERT_TRUE(server->started()) << server->startOutput();
@@ -36,6 +37,9 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QLRP_REGISTRY"), dir.file(QStringLiteral("registry.ini")));
         env.insert(QStringLiteral("QLRP_APPSERVER_DB"), db.spec());
+        env.insert(QStringLiteral("QLRP_ADMIN_USER"), QStringLiteral("DS"));
+        env.insert(QStringLiteral("QLRP_ADMIN_PASSWORD"), kAdminPassword);
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it) env.insert(it.key(), it.value());
         p.setProcessEnvironment(env);
         if (server) args = QStringList{"--tcp", "--port", QString::number(server->port())} + args;
         p.start(QStringLiteral(QLRP_ADMIN_EXE), args);
@@ -44,6 +48,7 @@ protected:
                 p.readAllStandardError()};
     }
 
+    QHash<QString, QString> extraEnv;  // set for one test, after the defaults
     ScratchDir dir;
     TestDatabase db{Engine::SQLite, dir};
     std::unique_ptr<ServerProcess> server;

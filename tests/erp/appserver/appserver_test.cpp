@@ -35,6 +35,7 @@ protected:
         dir.write(QStringLiteral("server/DrovaneS.ini"), QByteArray("[DBE Setting]\nMainDBType=DB2\n"));
         db = std::make_unique<TestDatabase>(GetParam().engine, dir);
         dbEnv = std::make_unique<EnvGuard>("QLRP_APPSERVER_DB", db->spec());
+        signInAsAdministrator();
         conn.Address = QStringLiteral("127.0.0.1");
         conn.ServerName = QString::fromLatin1(appserver::kServerProgId);
         if (GetParam().path == Path::Tcp) {
