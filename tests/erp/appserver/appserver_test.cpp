@@ -7,6 +7,8 @@
 #include "dataaccess/socketconnection.h"
 #include "erp/appserver/appserverobject.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 using namespace qlrp;
@@ -197,6 +199,23 @@ TEST_P(AppServerSuite, JobRequestsAreStoredWholeAndAnsweredWithAKey) {
     const Variant jobs = app()->callv(QStringLiteral("AS_GetRecords"), "pvdJobs");
     ASSERT_EQ(jobs[1].bounds(1).count(), 3);
     EXPECT_EQ(text(jobs[1].at(0, 0)), k3) << "newest first";
+}
+
+// An empty run moment or status date means now, not day 0 (1899-12-30).
+TEST_P(AppServerSuite, AnEmptyRunMomentOrStatusDateIsNow) {
+    const double before = oledate::now() - 1.0 / 1440;
+    for (const Variant& empty : {Variant(), Variant::null()}) {
+        Variant request = jobRequest();
+        request[0][11] = empty;
+        const QString key = text(app()->callv(QStringLiteral("Request"), request));
+        ASSERT_NE(key, "ERROR") << text(app()->get(QStringLiteral("ErrorDescript")));
+        const Variant job = app()->callv(QStringLiteral("GetJob"), key);
+        EXPECT_GE(job[1][8].toDate(), before);
+        app()->callv(QStringLiteral("UpdateStatus1"), key, QStringLiteral("I;000004;done"), empty);
+        const Variant history = app()->callv(QStringLiteral("AS_GetRecords"), "pvdJobHistory", key);
+        EXPECT_TRUE(text(history[1].at(0, 2)).startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))))
+            << text(history[1].at(0, 2));
+    }
 }
 
 TEST_P(AppServerSuite, RequestsThatCannotBeJobsAnswerErrorWithAReason) {

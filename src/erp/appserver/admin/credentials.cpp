@@ -53,6 +53,8 @@ std::optional<QString> readOwnerOnlyFile(const QString& path, QString* error) {
 
 // One line from the terminal with echo off; nullopt without a terminal.
 std::optional<QString> promptOnTerminal(const QString& prompt) {
+    // Only a person at a terminal is asked; a script without a password is told so.
+    if (!::isatty(STDIN_FILENO)) return std::nullopt;
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     const QByteArray p = prompt.toLocal8Bit();
