@@ -99,9 +99,12 @@ bool passwordMatches(const QString& hash, const QString& password) {
     if (h.isEmpty() || h.size() >= crypto_pwhash_STRBYTES || password.isEmpty()) return false;
     char stored[crypto_pwhash_STRBYTES] = {};
     std::copy(h.begin(), h.end(), stored);
-    QByteArray bytes = password.toUtf8();
-    hashingSlots().acquire();
+    // A crowd of sign-ins waits its turn, but not for ever: its connections have
+    // time-outs of their own.
+    if (!hashingSlots().tryAcquire(1, 10000))
+        throw StorageError(QStringLiteral("too many sign-ins at once, try again in a moment"));
     const QSemaphoreReleaser slot(hashingSlots());
+    QByteArray bytes = password.toUtf8();
     const bool ok = crypto_pwhash_str_verify(stored, bytes.constData(), quint64(bytes.size())) == 0;
     sodium_memzero(bytes.data(), size_t(bytes.size()));
     return ok;

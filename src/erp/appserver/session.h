@@ -29,7 +29,8 @@ inline constexpr int kTicketMinutes = 15;
 QString hashPassword(const QString& password);
 // Whether `password` matches `hash`; false for an empty or malformed hash. At most two
 // checks run at once in a process: each takes 64 MB for a moment, and a crowd of
-// sign-ins must not take the server's memory with it.
+// sign-ins must not take the server's memory with it; a check that waited ten seconds
+// for its turn throws StorageError.
 bool passwordMatches(const QString& hash, const QString& password);
 
 // The outcome of a sign-in: the identity, or why it was refused (the same text for an

@@ -679,6 +679,11 @@ void AppStorage::setRole(const QString& user, const QString& role) {
 }
 
 void AppStorage::storeTicket(const QString& digest, const QString& user, const QString& company, double expiresAt) {
+    // Expired tickets go as new ones come, so the table holds only the living.
+    QSqlQuery d(database());
+    d.prepare(QStringLiteral("DELETE FROM QLRP_TICKET WHERE EXPIRES_AT < ?"));
+    d.addBindValue(oledate::now());
+    if (!d.exec()) fail(d, QStringLiteral("dropping expired tickets"));
     QSqlQuery q(database());
     q.prepare(QStringLiteral("INSERT INTO QLRP_TICKET (TICKET_DIGEST, USER_ID, COMPANY_ID, EXPIRES_AT) VALUES (?, ?, ?, ?)"));
     q.addBindValue(digest);
