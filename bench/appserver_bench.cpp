@@ -10,7 +10,10 @@
 #include "core/variant.h"
 #include "core/wire.h"
 #include "dataaccess/clientdataset.h"
+#include "dataaccess/signin.h"
 #include "dataaccess/socketconnection.h"
+#include "erp/appserver/session.h"
+#include "erp/appserver/storage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -99,6 +102,17 @@ Setup* setupFor(Engine engine) {
     s.schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
     s.spec = engine == kSQLite ? QStringLiteral("sqlite:") + s.dir.filePath(QStringLiteral("bench.sqlite3"))
                                : QStringLiteral("pgsql:") + pg + QStringLiteral(" schema=") + s.schema;
+    // The bench signs in as the administrator DS, whose jobs it files and who reaches the
+    // schemes of its own user BENCH.
+    try {
+        appserver::AppStorage storage(appserver::StorageConfig::fromSpec(s.spec));
+        storage.setPasswordHash(QStringLiteral("DS"), appserver::hashPassword(QStringLiteral("bench-password")));
+        storage.setRole(QStringLiteral("DS"), QString::fromLatin1(appserver::kAdministratorRole));
+    } catch (const appserver::StorageError& e) {
+        s.error = e.text();
+        return &s;
+    }
+    SetClientSignIn(ClientSignIn{QStringLiteral("DS"), QStringLiteral("DEMO"), QStringLiteral("bench-password"), true});
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QLRP_REGISTRY"), s.dir.filePath(QStringLiteral("registry.ini")));
     s.server.setProcessEnvironment(env);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the ERP client with the bad-debt report plug-in, and opens
 # the client on the sample installation:
-#   scripts/run.sh [CLIENT ARGS]   the client's window (sign in as 796 / REVevi60 /
-#                                  REVevi60, menu 应收管理 > QLRP44 坏账明细表); on a
+#   scripts/run.sh [CLIENT ARGS]   the client's window (sign in as 796, demo password
+#                                  revevi60, company and database REVevi60, menu
+#                                  应收管理 > QLRP44 坏账明细表); on a
 #                                  machine without a display, the scripted demo instead
 #   scripts/run.sh demo            the scripted demo of the bad-debt dialog, headless,
 #                                  also on a machine with a display

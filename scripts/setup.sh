@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6network6
   libopencc-dev opencc libopencc-data
-  libpugixml-dev libsqlite3-dev
+  libpugixml-dev libsqlite3-dev libsodium-dev
   openssl
   fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev

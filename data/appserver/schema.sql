@@ -51,3 +51,19 @@ CREATE TABLE IF NOT EXISTS QLRP_RIGHTS (
   TOKENS VARCHAR(200) NOT NULL DEFAULT '', ITEM2 TEXT NOT NULL DEFAULT '', ITEM3 TEXT NOT NULL DEFAULT '',
   ITEM4 TEXT NOT NULL DEFAULT '', ITEM5 %BLOB%,
   PRIMARY KEY (DB_NAME, USER_ID, PROGRAM));
+
+-- Sign-in of the ERP's users (the user codes of QMRMA): the password as an argon2id hash
+-- in libsodium's text form (empty: the user cannot sign in), the role ("ADMIN": an
+-- administrator, who sees every user's schemes and jobs and changes rights and
+-- passwords; empty: an ordinary user) and when the password was last set. Kept with the
+-- application server's tables rather than the ERP's, so the host's queries for the
+-- plug-ins never reach the hashes.
+CREATE TABLE IF NOT EXISTS QMRPW (
+  USER_ID VARCHAR(60) NOT NULL PRIMARY KEY, PASSWORD_HASH VARCHAR(255) NOT NULL DEFAULT '',
+  ROLE VARCHAR(10) NOT NULL DEFAULT '', CHANGED_AT VARCHAR(23) NOT NULL DEFAULT '');
+
+-- Tickets the server issued to signed-in clients: the ticket's BLAKE2b digest (the
+-- ticket itself is never stored), whose it is, and when it stops being taken (OLE date).
+CREATE TABLE IF NOT EXISTS QLRP_TICKET (
+  TICKET_DIGEST VARCHAR(64) NOT NULL PRIMARY KEY, USER_ID VARCHAR(60) NOT NULL,
+  COMPANY_ID VARCHAR(60) NOT NULL DEFAULT '', EXPIRES_AT DOUBLE PRECISION NOT NULL);

@@ -2,7 +2,9 @@
 -- and PostgreSQL; every statement is idempotent, so a client and an application server
 -- that share one database may both run it. The condition scheme table GENES belongs to
 -- the application server's storage and is created there (data/appserver/schema.sql),
--- by the same routine, which also knows the markers for what differs by engine.
+-- by the same routine, which also knows the markers for what differs by engine. So is
+-- QMRPW, the users' password hashes and roles (administrators), which the host's queries
+-- must not read.
 -- Dates are "yyyymmdd" texts, flags "Y"/"N", amounts NUMERIC.
 
 -- Bookkeeping of this file: which version of the demo company a database holds.

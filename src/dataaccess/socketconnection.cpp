@@ -2,6 +2,7 @@
 
 #include "core/platform.h"
 #include "core/wire.h"
+#include "dataaccess/signin.h"
 
 #include "core/inifile.h"
 
@@ -233,7 +234,10 @@ DispatchPtr CreateInProcessObject(const QString& progId) {
             throw AutomationError(QStringLiteral("QLRP_APPSERVER_LIBRARY names a missing file: ") + configured);
         registry.loadLibrary(configured.isEmpty() ? platform::productLibraryPath(file) : configured);
     }
-    return registry.create(progId);
+    DispatchPtr object = registry.create(progId);
+    // The embedded server acts for whoever signed in to this client.
+    if (auto* actor = dynamic_cast<ActsForUser*>(object.get())) actor->ActFor(InProcessIdentity());
+    return object;
 }
 
 TSocketConnection::TSocketConnection() = default;
@@ -255,8 +259,24 @@ void TSocketConnection::Open() {
         m_inProcess = true;
         return;
     }
-    auto channel = std::make_shared<dataaccess::Channel>(Timeout);
-    channel->connect(Address.trimmed(), Port, CaFile.trimmed());
+    // The first frame signs in; a refused ticket (expired, or issued by a server since
+    // restarted on another database) is forgotten and the password tried once.
+    const QString server = QStringLiteral("%1:%2").arg(Address.trimmed()).arg(Port);
+    std::shared_ptr<dataaccess::Channel> channel;
+    for (bool useTicket : {true, false}) {
+        channel = std::make_shared<dataaccess::Channel>(Timeout);
+        channel->connect(Address.trimmed(), Port, CaFile.trimmed());
+        wire::Call signIn = signin::call(server, useTicket);
+        const bool withTicket = !signIn.args[3].toString().isEmpty();
+        const wire::Answer answer = channel->call(signIn);
+        if (answer.ok || !withTicket) {
+            if (!answer.ok) channel->close();
+            signin::accept(answer, server);
+            break;
+        }
+        channel->close();
+        signin::forgetTicket(server);
+    }
     m_channel = channel;
     m_appServer = std::make_shared<dataaccess::RemoteDispatch>(channel, ServerName.trimmed(), 0);
 }

@@ -1,6 +1,8 @@
 #include "erp/appserver/appserverobject.h"
 
 #include "core/oledate.h"
+#include "erp/appserver/session.h"
+#include "runtime/logwriter.h"
 #include "runtime/drovaneini.h"
 
 #include <QStringList>
@@ -10,6 +12,11 @@ namespace qlrp::appserver {
 namespace {
 
 [[noreturn]] void shapeError(const QString& text) { throw AutomationError(text, AutomationError::kTypeMismatch); }
+
+// E_ACCESSDENIED: the caller may not do this.
+constexpr qint32 kAccessDenied = qint32(0x80070005);
+
+[[noreturn]] void denied(const QString& text) { throw AutomationError(text, kAccessDenied); }
 
 // The elements of a one-dimensional array argument, from its low bound on. Callers pass
 // arrays with lower bound 0 (the job request's inner arrays start at 1); the server
@@ -90,8 +97,9 @@ void readJob(const Variant& req, JobRecord& job) {
     job.genMode = envAt(10).toInt(&ok);
     if (!ok && !envAt(10).isEmpty()) shapeError(QStringLiteral("the generation mode (element 10) is not a number"));
     if (job.genMode < 0 || job.genMode > 2) shapeError(QStringLiteral("generation mode %1 is not 0, 1 or 2").arg(job.genMode));
+    // An empty run moment means now; read as a number it would be day 0, 1899-12-30.
     job.runAt = envAt(11).toDate(&ok);
-    if (!ok) job.runAt = oledate::now();
+    if (!ok || envAt(11).isEmptyOrNull()) job.runAt = oledate::now();
     job.periodic = req.highBound(1) == 4;
     if (job.periodic) {
         const Variant& sched = req[3];
@@ -114,6 +122,7 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
             name,
             [this, name, fn = std::move(fn)](VariantList& args) -> Variant {
                 try {
+                    caller(name);
                     return fn(args);
                 } catch (const AutomationError& e) {
                     m_lastError = e.message();
@@ -141,6 +150,10 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
         [this](VariantList& args) -> Variant {
             const QList<Variant> a = elementsOf(args[0], 2, QStringLiteral("LoadTable"));
             m_loadUser = textOf(a[0], QStringLiteral("LoadTable user"));
+            if (const QString e = refusedFor(QStringLiteral("LoadTable"), m_loadUser); !e.isEmpty()) {
+                m_loaded = false;
+                denied(e);
+            }
             m_loadProgram = textOf(a[1], QStringLiteral("LoadTable program"));
             m_loaded = true;
             return {};
@@ -160,6 +173,7 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
             // Without the flag nothing is overwritten: a caller that does not know of it
             // must not replace a colleague's scheme by accident.
             const bool replace = a.size() > 6 && a[6].toBool();
+            if (const QString e = refusedFor(QStringLiteral("InsertConTable"), r.user); !e.isEmpty()) return schemeResult(e);
             return schemeResult(storage().insertScheme(r, replace));
         },
         1, 1);
@@ -167,6 +181,8 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
     add(QStringLiteral("DeleteConTable"),
         [this, schemeResult](VariantList& args) -> Variant {
             const QList<Variant> a = elementsOf(args[0], 3, QStringLiteral("DeleteConTable"));
+            if (const QString e = refusedFor(QStringLiteral("DeleteConTable"), textOf(a[1], QStringLiteral("user"))); !e.isEmpty())
+                return schemeResult(e);
             return schemeResult(storage().deleteScheme(textOf(a[0], QStringLiteral("scheme name")),
                                                        textOf(a[1], QStringLiteral("user")),
                                                        textOf(a[2], QStringLiteral("program"))));
@@ -179,6 +195,7 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
             const QList<Variant> n = elementsOf(args[1], 3, QStringLiteral("ChangeConName new"));
             const QString user = textOf(o[1], QStringLiteral("user"));
             const QString program = textOf(o[2], QStringLiteral("program"));
+            if (const QString e = refusedFor(QStringLiteral("ChangeConName"), user); !e.isEmpty()) return schemeResult(e);
             if (textOf(n[1], QStringLiteral("user")) != user || textOf(n[2], QStringLiteral("program")) != program)
                 return schemeResult(QStringLiteral("A scheme cannot move to another user or program"));
             return schemeResult(storage().renameScheme(textOf(o[0], QStringLiteral("old name")),
@@ -206,6 +223,7 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
             const QString db = textOf(a[0], QStringLiteral("database"));
             const QString user = textOf(a[1], QStringLiteral("user"));
             const QString program = textOf(a[2], QStringLiteral("program"));
+            if (const QString e = refusedFor(QStringLiteral("GetPower"), user); !e.isEmpty()) denied(e);
             Variant p = Variant::array(0, 5);
             p[0] = user;
             const std::optional<RightsRecord> r = storage().rights(db, user, program);
@@ -220,6 +238,7 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
 
     add(QStringLiteral("SetPower"),
         [this, schemeResult](VariantList& args) -> Variant {
+            if (const QString e = refusedUnlessAdministrator(QStringLiteral("SetPower")); !e.isEmpty()) return schemeResult(e);
             const QList<Variant> a = elementsOf(args[0], 4, QStringLiteral("SetPower"));
             RightsRecord r;
             r.dbName = textOf(a[0], QStringLiteral("database"));
@@ -235,6 +254,36 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
             } catch (const StorageError& e) {
                 return schemeResult(e.text());
             }
+            logAdministration(QStringLiteral("SetPower"),
+                              QStringLiteral("database %1, user %2, program %3: %4").arg(r.dbName, r.user, r.program, r.tokens));
+            return schemeResult({});
+        },
+        1, 1);
+
+    add(QStringLiteral("SetPassword"),
+        [this, schemeResult](VariantList& args) -> Variant {
+            const QList<Variant> a = elementsOf(args[0], 2, QStringLiteral("SetPassword"));
+            const QString user = textOf(a[0], QStringLiteral("user"));
+            const QString password = textOf(a[1], QStringLiteral("password"));
+            if (const QString e = refusedFor(QStringLiteral("SetPassword"), user); !e.isEmpty()) return schemeResult(e);
+            if (password.size() < 8 || password.size() > signin::kMaxPasswordLength)
+                return schemeResult(QStringLiteral("SetPassword: a password has 8 to %1 characters").arg(signin::kMaxPasswordLength));
+            storage().setPasswordHash(user, hashPassword(password));
+            logAdministration(QStringLiteral("SetPassword"), QStringLiteral("user %1").arg(user));
+            return schemeResult({});
+        },
+        1, 1);
+
+    add(QStringLiteral("SetRole"),
+        [this, schemeResult](VariantList& args) -> Variant {
+            if (const QString e = refusedUnlessAdministrator(QStringLiteral("SetRole")); !e.isEmpty()) return schemeResult(e);
+            const QList<Variant> a = elementsOf(args[0], 2, QStringLiteral("SetRole"));
+            const QString user = textOf(a[0], QStringLiteral("user"));
+            const QString role = textOf(a[1], QStringLiteral("role")).trimmed().toUpper();
+            if (!role.isEmpty() && role != QLatin1String(kAdministratorRole))
+                return schemeResult(QStringLiteral("SetRole: the role is \"%1\" or empty").arg(QLatin1String(kAdministratorRole)));
+            storage().setRole(user, role);
+            logAdministration(QStringLiteral("SetRole"), QStringLiteral("user %1: \"%2\"").arg(user, role));
             return schemeResult({});
         },
         1, 1);
@@ -259,9 +308,10 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
         [this](VariantList& args) -> Variant {
             const QString key = textOf(args[0], QStringLiteral("job key"));
             const QString messages = textOf(args[1], QStringLiteral("message text"));
+            ownJob(QStringLiteral("UpdateStatus1"), key);
             bool ok = false;
             double at = args[2].toDate(&ok);
-            if (!ok) at = oledate::now();
+            if (!ok || args[2].isEmptyOrNull()) at = oledate::now();
             if (!storage().updateJobStatus(key, QString::fromLatin1(kStatusDone), messages, at))
                 throw AutomationError(QStringLiteral("UpdateStatus1: there is no job with the key \"%1\"").arg(key));
             return {};
@@ -286,7 +336,7 @@ TdmDevodiVuzured::TdmDevodiVuzured(std::shared_ptr<AppStorage> sharedStorage)
     add(QStringLiteral("GetJob"),
         [this](VariantList& args) -> Variant {
             const QString key = textOf(args[0], QStringLiteral("job key"));
-            const std::optional<JobRecord> j = storage().job(key);
+            const std::optional<JobRecord> j = ownJob(QStringLiteral("GetJob"), key);
             if (!j) throw AutomationError(QStringLiteral("GetJob: there is no job with the key \"%1\"").arg(key));
             QStringList names = kJobFields;
             QList<Variant> values = jobRow(*j);
@@ -302,11 +352,48 @@ AppStorage& TdmDevodiVuzured::storage() {
     return *m_storage;
 }
 
+const SessionIdentity& TdmDevodiVuzured::caller(const QString& member) const {
+    if (!m_identity) denied(QStringLiteral("%1 refused: not signed in").arg(member));
+    return *m_identity;
+}
+
+QString TdmDevodiVuzured::refusedFor(const QString& member, const QString& user) const {
+    const SessionIdentity& c = caller(member);
+    if (seesAll() || user == c.user) return {};
+    return QStringLiteral("%1 refused: signed in as \"%2\", not as \"%3\"").arg(member, c.user, user);
+}
+
+QString TdmDevodiVuzured::refusedUnlessAdministrator(const QString& member) const {
+    const SessionIdentity& c = caller(member);
+    if (seesAll()) return {};
+    WriteLog(QStringLiteral("AppServer"), QStringLiteral("refused %1 to %2: not an administrator").arg(member, c.user));
+    return QStringLiteral("%1 refused: \"%2\" is not an administrator").arg(member, c.user);
+}
+
+std::optional<JobRecord> TdmDevodiVuzured::ownJob(const QString& member, const QString& key) {
+    const SessionIdentity& c = caller(member);
+    std::optional<JobRecord> j = storage().job(key);
+    if (j && !seesAll() && j->user != c.user)
+        denied(QStringLiteral("%1 refused: job \"%2\" belongs to another user").arg(member, key));
+    return j;
+}
+
+void TdmDevodiVuzured::logAdministration(const QString& member, const QString& detail) const {
+    const QString who = m_identity && !m_identity->local ? m_identity->user : QStringLiteral("the local process");
+    WriteLog(QStringLiteral("AppServer"), QStringLiteral("administration: %1 by %2: %3").arg(member, who, detail));
+}
+
 Variant TdmDevodiVuzured::request(const Variant& job, const QString& computer, bool fromRequest1) {
     m_lastError.clear();
     try {
         JobRecord r;
+        caller(fromRequest1 ? QStringLiteral("Request1") : QStringLiteral("Request"));
         readJob(job, r);
+        // A job runs with the rights of the user it names: nobody, administrators
+        // included, files one in another user's name.
+        if (!m_identity->local && r.user != m_identity->user)
+            throw AutomationError(QStringLiteral("the job names the user \"%1\" (element 5 of its environment), but the caller "
+                                                 "signed in as \"%2\"").arg(r.user, m_identity->user));
         r.computerName = computer;
         r.source = fromRequest1 ? QStringLiteral("Request1") : QStringLiteral("Request");
         r.status = QString::fromLatin1(fromRequest1   ? kStatusClient
@@ -335,18 +422,20 @@ Variant TdmDevodiVuzured::records(const QString& provider, const Variant& parame
         return packet(kSchemeFields, rows);
     }
     if (p == QLatin1String("pvdschemes")) {
-        for (const SchemeRecord& s : storage().allSchemes()) rows << schemeRow(s);
+        for (const SchemeRecord& s : storage().allSchemes())
+            if (seesAll() || s.user == m_identity->user) rows << schemeRow(s);
         return packet(kSchemeFields, rows);
     }
     if (p == QLatin1String("pvdjobs")) {
         bool ok = false;
         int limit = parameter.toInt(&ok);
         if (!ok || limit <= 0) limit = 1000;
-        for (const JobRecord& j : storage().jobs(limit)) rows << jobRow(j);
+        for (const JobRecord& j : storage().jobs(limit, seesAll() ? QString() : m_identity->user)) rows << jobRow(j);
         return packet(kJobFields, rows);
     }
     if (p == QLatin1String("pvdjobhistory")) {
         const QString key = textOf(parameter, QStringLiteral("job key"));
+        ownJob(QStringLiteral("pvdJobHistory"), key);
         for (const JobHistoryRecord& h : storage().jobHistory(key)) rows << QList<Variant>{h.status, h.message, h.at};
         return packet({QStringLiteral("STATUS"), QStringLiteral("MESSAGE"), QStringLiteral("AT")}, rows);
     }

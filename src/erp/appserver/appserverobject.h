@@ -4,6 +4,7 @@
 
 #include "core/export.h"
 #include "core/automation.h"
+#include "dataaccess/signin.h"
 #include "erp/appserver/service.h"
 #include "erp/appserver/storage.h"
 
@@ -35,6 +36,14 @@ QLRP_INTERFACE_BEGIN
 //   AS_GetRecords(provider [, parameter])              -> [field names, rows[0..r-1, 0..f-1]]
 //   GetJob(key)                                        -> [field names, values], request decoded
 //   SetPower([database, user, program, tokens, item2, item3, item4, item5]) -> "" or error
+//   SetPassword([user, password])                      -> "" or error (administrators, or
+//                                                         the user for himself)
+//   SetRole([user, role])                              -> "" or error ("ADMIN" or "")
+// Every member acts for the user the object was told of (ActFor): an ordinary user
+// reaches only his own schemes, rights and jobs (an argument naming another user is
+// refused with an error text; Request and Request1 answer "ERROR"); administrators
+// reach everyone's, and only they call SetPower and SetRole. An object told of no one
+// refuses every member.
 // Providers: "pvdConSave" (the schemes of the last LoadTable), "pvdSchemes" (all),
 // "pvdJobs" (newest first; parameter: how many, 1000 by default), "pvdJobHistory"
 // (parameter: the job key; the status changes after the job was registered, whose own
@@ -54,19 +63,30 @@ inline constexpr const char* kStatusDone = "DONE";          // after UpdateStatu
 // a fresh installation works before an administrator writes rights.
 inline constexpr const char* kDefaultRightTokens = "Y,Y,Y,YYYYYYYY,Y,Y";
 
-class TdmDevodiVuzured : public AutoObject, public ArgumentsByValue {
+class TdmDevodiVuzured : public AutoObject, public ArgumentsByValue, public ActsForUser {
 public:
     // Without a storage the object opens the one StorageConfig::resolve() names.
     explicit TdmDevodiVuzured(std::shared_ptr<AppStorage> storage = {});
 
     QString lastError() const { return m_lastError; }
+    void ActFor(const SessionIdentity& identity) override { m_identity = identity; }
 
 private:
+    const SessionIdentity& caller(const QString& member) const;
+    bool seesAll() const { return m_identity && (m_identity->local || m_identity->administrator); }
+    // Empty when the caller may act on `user`'s data in `member`, else why not.
+    QString refusedFor(const QString& member, const QString& user) const;
+    // Empty when the caller is an administrator, else why `member` is refused.
+    QString refusedUnlessAdministrator(const QString& member) const;
+    // The job of `key` when the caller may see it; throws otherwise.
+    std::optional<JobRecord> ownJob(const QString& member, const QString& key);
+    void logAdministration(const QString& member, const QString& detail) const;
     AppStorage& storage();
     Variant request(const Variant& job, const QString& computer, bool fromRequest1);
     Variant records(const QString& provider, const Variant& parameter);
 
     std::shared_ptr<AppStorage> m_storage;
+    std::optional<SessionIdentity> m_identity;
     QString m_lastError;
     bool m_loaded = false;
     QString m_loadUser;

@@ -1,5 +1,6 @@
 #include "erp/appserver/service.h"
 
+#include "erp/appserver/session.h"
 #include "runtime/logwriter.h"
 
 #include <QDeadlineTimer>
@@ -106,6 +107,7 @@ public:
         // Qt would otherwise read everything the peer sends into memory of its own.
         socket->setReadBufferSize(kReadChunk);
         m_peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        m_session.setPeer(m_peer);
         if (m_tls) {
             auto* ssl = static_cast<QSslSocket*>(socket.get());
             ssl->setSslConfiguration(*m_tls);
@@ -178,7 +180,7 @@ private:
             while (ok) {
                 std::optional<QByteArray> frame = m_reader.next();
                 if (!frame) break;
-                ok = writeAll(socket, answer(*frame), m_options.frameTimeoutMs, &m_stopping);
+                ok = writeAll(socket, answer(*frame), m_options.frameTimeoutMs, &m_stopping) && !m_session.refused();
                 quiet.start();
                 partial.start();
             }
@@ -215,11 +217,13 @@ private:
     DispatchPtr objectFor(const QString& progId) {
         const QString key = progId.trimmed().toLower();
         auto it = m_objects.find(key);
-        if (it == m_objects.end()) it = m_objects.insert(key, ObjectRegistry::instance().create(progId));
+        if (it == m_objects.end()) it = m_objects.insert(key, m_session.bind(ObjectRegistry::instance().create(progId)));
         return it.value();
     }
 
     QByteArray answer(const QByteArray& bytes) {
+        // Until the connection signs in, its first frame is taken as the sign-in.
+        if (!m_session.signedIn()) return m_session.signIn(bytes, m_limits);
         wire::Frame frame;
         try {
             frame = wire::decodeFrame(bytes, &m_marshaller, m_limits);
@@ -271,6 +275,7 @@ private:
     wire::FrameReader m_reader;
     ConnectionMarshaller m_marshaller;
     QHash<QString, DispatchPtr> m_objects;
+    ConnectionSession m_session;
 };
 
 // The client's address as the per-address cap counts it: IPv4 clients of a server

@@ -533,10 +533,12 @@ std::optional<JobRecord> AppStorage::job(const QString& key) {
     return jobFrom(q, true);
 }
 
-QList<JobRecord> AppStorage::jobs(int limit) {
+QList<JobRecord> AppStorage::jobs(int limit, const QString& user) {
     QSqlQuery q(database());
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT %1 FROM QLRP_JOB ORDER BY JOB_SEQ DESC LIMIT ?").arg(QLatin1String(kJobColumns)));
+    q.prepare(QStringLiteral("SELECT %1 FROM QLRP_JOB%2 ORDER BY JOB_SEQ DESC LIMIT ?")
+                  .arg(QLatin1String(kJobColumns), user.isNull() ? QString() : QStringLiteral(" WHERE USER_ID = ?")));
+    if (!user.isNull()) q.addBindValue(user);
     q.addBindValue(qBound(1, limit, 100000));
     if (!q.exec()) fail(q, QStringLiteral("reading jobs"));
     QList<JobRecord> out;
@@ -625,6 +627,85 @@ void AppStorage::setRights(const RightsRecord& r) {
     q.addBindValue(item5.isEmpty() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(item5));
     if (!q.exec()) fail(q, QStringLiteral("storing rights"));
     t.commit();
+}
+
+// ---- Sign-in ---------------------------------------------------------------------------
+
+std::optional<UserSignInRecord> AppStorage::userSignIn(const QString& user) {
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT USER_ID, PASSWORD_HASH, ROLE, CHANGED_AT FROM QMRPW WHERE USER_ID = ?"));
+    q.addBindValue(text(user));
+    if (!q.exec()) fail(q, QStringLiteral("reading the sign-in"));
+    if (!q.next()) return std::nullopt;
+    return UserSignInRecord{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+}
+
+namespace {
+
+// Writes one column of a user's QMRPW row, making the row when there is none.
+void upsertSignIn(QSqlDatabase db, bool sqlite, const QString& user, const char* column, const QString& value) {
+    if (user.isEmpty() || user.size() > kMaxIdLength)
+        throw StorageError(QStringLiteral("a user code must be 1 to %1 characters").arg(kMaxIdLength));
+    Transaction t(db, sqlite);
+    const QString now = storageTimestamp(oledate::now());
+    const bool password = qstrcmp(column, "PASSWORD_HASH") == 0;
+    QSqlQuery u(db);
+    u.prepare(QStringLiteral("UPDATE QMRPW SET %1 = ?%2 WHERE USER_ID = ?")
+                  .arg(QLatin1String(column), password ? QStringLiteral(", CHANGED_AT = ?") : QString()));
+    u.addBindValue(text(value));
+    if (password) u.addBindValue(now);
+    u.addBindValue(user);
+    if (!u.exec()) fail(u, QStringLiteral("storing the sign-in"));
+    if (u.numRowsAffected() == 0) {
+        QSqlQuery i(db);
+        i.prepare(QStringLiteral("INSERT INTO QMRPW (USER_ID, %1, CHANGED_AT) VALUES (?, ?, ?)").arg(QLatin1String(column)));
+        i.addBindValue(user);
+        i.addBindValue(text(value));
+        i.addBindValue(password ? now : QString(QLatin1String("")));
+        if (!i.exec()) fail(i, QStringLiteral("storing the sign-in"));
+    }
+    t.commit();
+}
+
+}  // namespace
+
+void AppStorage::setPasswordHash(const QString& user, const QString& hash) {
+    upsertSignIn(database(), m_config.engine == StorageConfig::Engine::SQLite, user, "PASSWORD_HASH", hash);
+}
+
+void AppStorage::setRole(const QString& user, const QString& role) {
+    upsertSignIn(database(), m_config.engine == StorageConfig::Engine::SQLite, user, "ROLE", role);
+}
+
+void AppStorage::storeTicket(const QString& digest, const QString& user, const QString& company, double expiresAt) {
+    // Expired tickets go as new ones come, so the table holds only the living.
+    QSqlQuery d(database());
+    d.prepare(QStringLiteral("DELETE FROM QLRP_TICKET WHERE EXPIRES_AT < ?"));
+    d.addBindValue(oledate::now());
+    if (!d.exec()) fail(d, QStringLiteral("dropping expired tickets"));
+    QSqlQuery q(database());
+    q.prepare(QStringLiteral("INSERT INTO QLRP_TICKET (TICKET_DIGEST, USER_ID, COMPANY_ID, EXPIRES_AT) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(digest);
+    q.addBindValue(text(user.left(kMaxIdLength)));
+    q.addBindValue(text(company.left(kMaxIdLength)));
+    q.addBindValue(expiresAt);
+    if (!q.exec()) fail(q, QStringLiteral("storing the ticket"));
+}
+
+std::optional<std::pair<QString, QString>> AppStorage::ticketOwner(const QString& digest, double now) {
+    QSqlQuery d(database());
+    d.prepare(QStringLiteral("DELETE FROM QLRP_TICKET WHERE EXPIRES_AT < ?"));
+    d.addBindValue(now);
+    if (!d.exec()) fail(d, QStringLiteral("dropping expired tickets"));
+    QSqlQuery q(database());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT USER_ID, COMPANY_ID FROM QLRP_TICKET WHERE TICKET_DIGEST = ? AND EXPIRES_AT >= ?"));
+    q.addBindValue(digest);
+    q.addBindValue(now);
+    if (!q.exec()) fail(q, QStringLiteral("reading the ticket"));
+    if (!q.next()) return std::nullopt;
+    return std::pair{q.value(0).toString(), q.value(1).toString()};
 }
 
 }  // namespace qlrp::appserver

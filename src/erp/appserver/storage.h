@@ -95,6 +95,14 @@ struct RightsRecord {
     Variant item5;
 };
 
+// A user's sign-in data (QMRPW).
+struct UserSignInRecord {
+    QString user;
+    QString passwordHash;  // argon2id in libsodium's text form; empty: cannot sign in
+    QString role;          // "ADMIN" or empty
+    QString changedAt;
+};
+
 class AppStorage {
 public:
     // Opens the connection and makes the tables when they are missing. Throws StorageError.
@@ -132,12 +140,22 @@ public:
     // False when no job has that key.
     bool updateJobStatus(const QString& key, const QString& status, const QString& message, double at);
     std::optional<JobRecord> job(const QString& key);
-    QList<JobRecord> jobs(int limit);
+    // The newest jobs; of `user` only when one is named.
+    QList<JobRecord> jobs(int limit, const QString& user = QString());
     QList<JobHistoryRecord> jobHistory(const QString& key);
 
     // Rights: the most specific row matching the database, user and program.
     std::optional<RightsRecord> rights(const QString& dbName, const QString& user, const QString& program);
     void setRights(const RightsRecord& r);
+
+    // Sign-in data of the ERP's users. setPasswordHash and setRole keep the other column.
+    std::optional<UserSignInRecord> userSignIn(const QString& user);
+    void setPasswordHash(const QString& user, const QString& hash);
+    void setRole(const QString& user, const QString& role);
+    // Tickets by their digest. ticketOwner answers [user, company] of a ticket not yet
+    // expired at `now`, and drops the expired ones on the way.
+    void storeTicket(const QString& digest, const QString& user, const QString& company, double expiresAt);
+    std::optional<std::pair<QString, QString>> ticketOwner(const QString& digest, double now);
 
     // The key a job sequence number gets: eight digits, so that its first eight
     // characters (the job number's stem) are unique.

@@ -19,7 +19,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace qlrp::erp {
 
@@ -29,11 +33,15 @@ SignInDialog::SignInDialog(std::shared_ptr<ErpDatabase> db, const SignIn& initia
     auto* form = new QFormLayout(this);
     m_user = new QLineEdit(initial.user, this);
     m_user->setObjectName(QStringLiteral("edUser"));
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("edPassword"));
+    m_password->setEchoMode(QLineEdit::Password);
     m_company = new QLineEdit(initial.company, this);
     m_company->setObjectName(QStringLiteral("edCompany"));
     m_database = new QLineEdit(initial.database, this);
     m_database->setObjectName(QStringLiteral("edDatabase"));
     form->addRow(tr("用户代号"), m_user);
+    form->addRow(tr("密码"), m_password);
     form->addRow(tr("公司"), m_company);
     form->addRow(tr("数据库"), m_database);
     // A refused sign-in says why next to the fields, so the user corrects them in place.
@@ -45,6 +53,7 @@ SignInDialog::SignInDialog(std::shared_ptr<ErpDatabase> db, const SignIn& initia
     form->addRow(m_problem);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -56,14 +65,32 @@ SignIn SignInDialog::signIn() const {
 void SignInDialog::accept() {
     const SignIn s = signIn();
     QString problem;
+    if (!m_notBefore.hasExpired()) {
+        m_problem->setText(tr("密码错误次数过多, 请 %1 秒后再试").arg((m_notBefore.remainingTime() + 999) / 1000));
+        m_problem->show();
+        return;
+    }
     try {
         if (!m_db->knowsCompany(s.company)) problem = tr("公司 %1 不存在").arg(s.company);
         else if (!m_db->knowsDatabase(s.database)) problem = tr("数据库 %1 不存在").arg(s.database);
         else if (m_db->select(QStringLiteral("SELECT 1 FROM QMRMA WHERE MA001 = ?"), {s.user}, 1).rows.isEmpty())
             problem = tr("用户 %1 不存在").arg(s.user);
+        else if (const std::optional<QString> refused = m_db->signIn(s.user, s.company, m_password->text())) {
+            problem = tr("用户 %1 的密码不正确").arg(s.user);
+            // The second wrong password in a row and every further one makes OK wait.
+            if (++m_failures >= 2) {
+                const int seconds = std::min(2 << std::min(m_failures - 2, 4), 30);
+                m_notBefore = QDeadlineTimer(seconds * 1000);
+                m_ok->setEnabled(false);
+                QTimer::singleShot(seconds * 1000, m_ok, [ok = m_ok] { ok->setEnabled(true); });
+                problem += tr(", 请 %1 秒后再试").arg(seconds);
+            }
+            m_password->clear();
+        }
     } catch (const ErpError& e) {
         problem = e.text();
     }
+    if (problem.isEmpty()) m_failures = 0;
     if (!problem.isEmpty()) {
         m_problem->setText(problem);
         m_problem->show();

@@ -5,6 +5,7 @@
 #include "core/export.h"
 #include "core/variant.h"
 
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QMainWindow>
 
@@ -15,6 +16,7 @@ QLRP_INTERFACE_BEGIN
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 
 namespace qlrp::erp {
 
@@ -29,6 +31,10 @@ struct SignIn {
     QString database = QStringLiteral("REVevi60");
 };
 
+// The sign-in window: user, password, company and database. A password that matches
+// signs this process in as that user (ErpDatabase::signIn). After the second wrong
+// password in a row, OK waits a little longer after each further one (2, 4, 8 ... up to
+// 30 seconds), so guessing at the window costs time.
 class SignInDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,9 +45,13 @@ public:
 private:
     std::shared_ptr<ErpDatabase> m_db;
     QLineEdit* m_user;
+    QLineEdit* m_password;
     QLineEdit* m_company;
     QLineEdit* m_database;
     QLabel* m_problem;  // why the last OK was refused
+    QPushButton* m_ok;
+    int m_failures = 0;  // wrong passwords in a row
+    QDeadlineTimer m_notBefore;
 };
 
 // The client's main window: a menu of the accounts-receivable reports, each a plug-in

@@ -155,6 +155,12 @@ int main(int argc, char** argv) {
                                                                              ClientWindow::pluginFolders(p.value(pluginDir)).join(QStringLiteral("; "))));
         o.user = p.value(user);
         o.company = p.value(company);
+        // The scripted mode opened the database itself and is trusted with it; given a
+        // password it signs in first, and the plug-in then acts for that user.
+        if (qEnvironmentVariableIsSet("QLRP_PASSWORD")) {
+            if (const std::optional<QString> refused = erp->signIn(o.user, o.company, qEnvironmentVariable("QLRP_PASSWORD")))
+                return scriptError(*refused);
+        }
         o.database = p.value(database);
         o.omitReserved = p.isSet(noReserved);
         if (p.isSet(data)) {

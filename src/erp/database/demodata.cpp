@@ -296,4 +296,30 @@ DemoCounts fillDemoCompany(QSqlDatabase db) {
     return n;
 }
 
+int fillDemoSignIns(QSqlDatabase db) {
+    // The documented demo passwords, hashed once with argon2id (libsodium's interactive
+    // costs): hashing them anew for every new database would cost a second each time.
+    // "revevi60" for every demo user, "revevi60-admin" for the administrator DS.
+    const char* const userHash =
+        "$argon2id$v=19$m=65536,t=2,p=1$Xm4bpEio/MdduVflxrOdZA$mdg47SIGFyS24ovAgFdkacgGe/0UIEcCaPn2LAHHsdw";
+    const char* const adminHash =
+        "$argon2id$v=19$m=65536,t=2,p=1$yhpxrD/pUIjEuOAf86oF0w$Z9SK1WIlHOSM1dIAWmhbMKGLw1WG985tO1awhBbzjHc";
+    QSqlQuery users(db);
+    if (!users.exec(QStringLiteral("SELECT MA001 FROM QMRMA WHERE MA001 NOT IN (SELECT USER_ID FROM QMRPW) ORDER BY MA001")))
+        throw ErpError(QStringLiteral("demo sign-ins: %1").arg(users.lastError().text()));
+    QStringList codes;
+    while (users.next()) codes << users.value(0).toString();
+    users.finish();
+    auto ins = insert(db, QStringLiteral("QMRPW"), 4);
+    int n = 0;
+    for (const QString& code : codes) {
+        const bool admin = code == QLatin1String("DS");
+        row(ins, {code, QString::fromLatin1(admin ? adminHash : userHash), admin ? QStringLiteral("ADMIN") : QString(),
+                  QStringLiteral("2024-04-01 00:00:00.000")},
+            "demo sign-in");
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace qlrp::erp

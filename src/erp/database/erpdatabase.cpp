@@ -1,6 +1,7 @@
 #include "erp/database/erpdatabase.h"
 
 #include "core/platform.h"
+#include "erp/appserver/session.h"
 #include "erp/appserver/storage.h"
 
 #include <QDir>
@@ -175,11 +176,36 @@ void ErpDatabase::prepare(const QString& dataDir) {
     const bool sqlite = m_config.engine == appserver::StorageConfig::Engine::SQLite;
     if (!sqlite && !m_config.schema.isEmpty())
         exec(db, QStringLiteral("SET search_path TO ") + m_config.schema, QStringLiteral("choosing the schema"));
-    // Quick path: an existing database is not touched.
+    // Quick path: an existing database is not touched, except that a demo company made
+    // before users had passwords gets the demo passwords once.
     {
         QSqlQuery q(db);
-        if (q.exec(QStringLiteral("SELECT META_VALUE FROM ERP_META WHERE META_KEY = 'demo_version'")) && q.next())
+        if (q.exec(QStringLiteral("SELECT META_VALUE FROM ERP_META WHERE META_KEY = 'demo_version'")) && q.next()) {
+            q.finish();
+            QSqlQuery s(db);
+            if (s.exec(QStringLiteral("SELECT 1 FROM ERP_META WHERE META_KEY = 'demo_signins'")) && s.next()) return;
+            s.finish();
+            exec(db, sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), QStringLiteral("begin"));
+            try {
+                if (!sqlite) exec(db, QStringLiteral("SELECT pg_advisory_xact_lock(4404282)"), QStringLiteral("lock"));
+                // Whoever got the lock second finds the work done.
+                QSqlQuery again(db);
+                if (!again.exec(QStringLiteral("SELECT COUNT(*) FROM ERP_META WHERE META_KEY = 'demo_signins'")) || !again.next())
+                    fail(again, QStringLiteral("meta"));
+                const bool done = again.value(0).toInt() > 0;
+                again.finish();
+                if (!done) {
+                    fillDemoSignIns(db);
+                    exec(db, QStringLiteral("INSERT INTO ERP_META (META_KEY, META_VALUE) VALUES ('demo_signins', '1')"),
+                         QStringLiteral("meta"));
+                }
+                exec(db, QStringLiteral("COMMIT"), QStringLiteral("commit"));
+            } catch (...) {
+                QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+                throw;
+            }
             return;
+        }
     }
     const auto catalogue = readTable(QDir(dataDir).filePath(QStringLiteral("catalogue.tsv")), 6);
     const auto messages = readTable(QDir(dataDir).filePath(QStringLiteral("messages.tsv")), 5);
@@ -217,6 +243,9 @@ void ErpDatabase::prepare(const QString& dataDir) {
                 }
             }
             fillDemoCompany(db);
+            fillDemoSignIns(db);
+            exec(db, QStringLiteral("INSERT INTO ERP_META (META_KEY, META_VALUE) VALUES ('demo_signins', '1')"),
+                 QStringLiteral("meta"));
             QSqlQuery meta(db);
             meta.prepare(QStringLiteral("INSERT INTO ERP_META (META_KEY, META_VALUE) VALUES ('demo_version', ?)"));
             meta.bindValue(0, QString::fromLatin1(kDemoVersion));
@@ -306,6 +335,16 @@ QList<std::pair<QString, QString>> ErpDatabase::sysInfo(const QString& companyId
 
 bool ErpDatabase::knowsDatabase(const QString& dbName) {
     return !select(QStringLiteral("SELECT 1 FROM ERP_COMPANY WHERE DB_NAME = ?"), {dbName}, 1).rows.isEmpty();
+}
+
+std::optional<QString> ErpDatabase::signIn(const QString& user, const QString& company, const QString& password) {
+    try {
+        const appserver::SignInResult r = appserver::signInClient(*m_storage, user, company, password);
+        if (r.identity) return std::nullopt;
+        return r.refusal;
+    } catch (const appserver::StorageError& e) {
+        return e.text();
+    }
 }
 
 bool ErpDatabase::knowsCompany(const QString& companyId) {

@@ -103,6 +103,10 @@ public:
     QList<std::pair<QString, QString>> sysInfo(const QString& companyId);
     bool knowsDatabase(const QString& dbName);
     bool knowsCompany(const QString& companyId);
+    // Checks a user's password; when it matches, this process is signed in as that user
+    // (its in-process server acts for the user, and TCP connections sign in as the user).
+    // The refusal says only that the user or the password is wrong.
+    std::optional<QString> signIn(const QString& user, const QString& company, const QString& password);
 
 private:
     void prepare(const QString& dataDir);
@@ -121,6 +125,9 @@ struct DemoCounts {
     int badDebts = 0;
 };
 DemoCounts fillDemoCompany(QSqlDatabase db);
+// Gives the users of QMRMA without a sign-in the documented demo passwords (the
+// administrator DS its own), inside the caller's transaction; answers how many.
+int fillDemoSignIns(QSqlDatabase db);
 
 }  // namespace qlrp::erp
 

@@ -5,6 +5,9 @@
 
 #include "core/oledate.h"
 #include "core/variant.h"
+#include "dataaccess/signin.h"
+#include "erp/appserver/session.h"
+#include "erp/appserver/storage.h"
 #include "testsupport.h"
 
 #include <QProcess>
@@ -77,10 +80,35 @@ private:
     QString m_schema;
 };
 
-// A real qlrp-appserver on 127.0.0.1 and a free port, logging below `base`.
+// The users the tests sign in as: the administrator DS and the ordinary user 796.
+inline const QString kAdminPassword = QStringLiteral("ds-secret-2024");
+inline const QString kUserPassword = QStringLiteral("796-secret-2024");
+
+// Gives DS and 796 their test passwords (and DS the administrator role) in the database
+// of `dbSpec`. The hashes are made once per test program: argon2id takes a while.
+inline void grantTestSignIns(const QString& dbSpec) {
+    static const QString adminHash = appserver::hashPassword(kAdminPassword);
+    static const QString userHash = appserver::hashPassword(kUserPassword);
+    appserver::AppStorage storage(appserver::StorageConfig::fromSpec(dbSpec));
+    storage.setPasswordHash(QStringLiteral("DS"), adminHash);
+    storage.setRole(QStringLiteral("DS"), QString::fromLatin1(appserver::kAdministratorRole));
+    storage.setPasswordHash(QStringLiteral("796"), userHash);
+}
+
+// This process signs in as DS (the administrator) or 796 for the connections it opens.
+inline void signInAsAdministrator() {
+    SetClientSignIn(ClientSignIn{QStringLiteral("DS"), QStringLiteral("DEMO"), kAdminPassword, true});
+}
+inline void signInAsUser() {
+    SetClientSignIn(ClientSignIn{QStringLiteral("796"), QStringLiteral("DEMO"), kUserPassword, false});
+}
+
+// A real qlrp-appserver on 127.0.0.1 and a free port, logging below `base`, on a database
+// whose users DS and 796 have their test passwords.
 class ServerProcess {
 public:
     ServerProcess(const QString& dbSpec, const QString& base, QStringList extra = {}) {
+        grantTestSignIns(dbSpec);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QLRP_REGISTRY"), base + QStringLiteral("/registry.ini"));
         m_process.setProcessEnvironment(env);

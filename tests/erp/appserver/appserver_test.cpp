@@ -7,6 +7,8 @@
 #include "dataaccess/socketconnection.h"
 #include "erp/appserver/appserverobject.h"
 
+#include <QDate>
+
 #include <gtest/gtest.h>
 
 using namespace qlrp;
@@ -35,6 +37,7 @@ protected:
         dir.write(QStringLiteral("server/DrovaneS.ini"), QByteArray("[DBE Setting]\nMainDBType=DB2\n"));
         db = std::make_unique<TestDatabase>(GetParam().engine, dir);
         dbEnv = std::make_unique<EnvGuard>("QLRP_APPSERVER_DB", db->spec());
+        signInAsAdministrator();
         conn.Address = QStringLiteral("127.0.0.1");
         conn.ServerName = QString::fromLatin1(appserver::kServerProgId);
         if (GetParam().path == Path::Tcp) {
@@ -196,6 +199,23 @@ TEST_P(AppServerSuite, JobRequestsAreStoredWholeAndAnsweredWithAKey) {
     const Variant jobs = app()->callv(QStringLiteral("AS_GetRecords"), "pvdJobs");
     ASSERT_EQ(jobs[1].bounds(1).count(), 3);
     EXPECT_EQ(text(jobs[1].at(0, 0)), k3) << "newest first";
+}
+
+// An empty run moment or status date means now, not day 0 (1899-12-30).
+TEST_P(AppServerSuite, AnEmptyRunMomentOrStatusDateIsNow) {
+    const double before = oledate::now() - 1.0 / 1440;
+    for (const Variant& empty : {Variant(), Variant::null()}) {
+        Variant request = jobRequest();
+        request[0][11] = empty;
+        const QString key = text(app()->callv(QStringLiteral("Request"), request));
+        ASSERT_NE(key, "ERROR") << text(app()->get(QStringLiteral("ErrorDescript")));
+        const Variant job = app()->callv(QStringLiteral("GetJob"), key);
+        EXPECT_GE(job[1][8].toDate(), before);
+        app()->callv(QStringLiteral("UpdateStatus1"), key, QStringLiteral("I;000004;done"), empty);
+        const Variant history = app()->callv(QStringLiteral("AS_GetRecords"), "pvdJobHistory", key);
+        EXPECT_TRUE(text(history[1].at(0, 2)).startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))))
+            << text(history[1].at(0, 2));
+    }
 }
 
 TEST_P(AppServerSuite, RequestsThatCannotBeJobsAnswerErrorWithAReason) {

@@ -4,6 +4,7 @@
 #include "servicefixture.h"
 #include "core/automation.h"
 #include "core/wire.h"
+#include "dataaccess/signin.h"
 #include "dataaccess/socketconnection.h"
 #include "erp/appserver/appserverobject.h"
 
@@ -57,6 +58,14 @@ struct RawClient {
         }
         return std::nullopt;
     }
+    // Signs in as this process's user with the password, as a client's first frame does.
+    bool signIn() {
+        wire::Call c = signin::call(QStringLiteral("raw"), false);
+        c.requestId = 1;
+        send(wire::encodeFrame(c));
+        const auto a = answer();
+        return a && a->ok;
+    }
     bool closedByServer() {
         if (socket.state() == QAbstractSocket::UnconnectedState) return true;
         return socket.waitForDisconnected(5000) || socket.state() == QAbstractSocket::UnconnectedState;
@@ -86,6 +95,7 @@ TEST_F(Service, BrokenFramesGetErrorAnswersWhileOtherClientsAreServed) {
         // connection goes on (the frame's length was sound).
         RawClient c(server.port());
         ASSERT_TRUE(c.connected);
+        ASSERT_TRUE(c.signIn());
         QByteArray bad = callFrame(42, QStringLiteral("SQLType"));
         for (qsizetype i = wire::kHeaderSize; i < bad.size(); ++i) bad[i] = char(0xFF);
         c.send(bad);

@@ -17,6 +17,7 @@ inline const QString kServer = QString::fromLatin1(appserver::kServerProgId);
 class Service : public testing::Test {
 protected:
     void SetUp() override {
+        signInAsAdministrator();
         dir.write(QStringLiteral("registry.ini"), QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\n"
                                                                  "ServerPath=%1/server/\n")
                                                       .arg(dir.path()));

@@ -2,6 +2,7 @@
 // sign in, open the bad-debt report from the menu (QLRP44C.so loaded with dlopen), close
 // the dialog with Escape or Cancel, and read what the window's event log says.
 
+#include "dataaccess/signin.h"
 #include "erp/appserver/storage.h"
 #include "erp/client/clientwindow.h"
 #include "erp/client/hostobject.h"
@@ -112,6 +113,7 @@ TEST(ClientWindow, SignInOpenTheBadDebtReportFromTheMenuAndCloseIt) {
     EXPECT_NE(signIn.result(), QDialog::Accepted);
     EXPECT_TRUE(signIn.findChild<QLabel*>(QStringLiteral("lblProblem"))->text().contains(QLatin1String("nobody")));
     typeInto(user, QStringLiteral("796"));
+    typeInto(signIn.findChild<QLineEdit*>(QStringLiteral("edPassword")), QStringLiteral("revevi60"));
     QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
     ASSERT_EQ(signIn.result(), QDialog::Accepted);
 
@@ -167,6 +169,43 @@ QJsonObject node(const QJsonObject& tree, const QString& name) {
 // A step script against the real dialog: lookups and the date window answered through
 // F2, a message answered while a wrong currency is refused, pages changed, and the dump
 // reaching the page that is not shown.
+// The demo password lets the user in and signs the process in as that user; wrong
+// passwords are refused, and from the second one in a row OK waits before it tries again.
+TEST(ClientWindow, SignInChecksThePasswordAndSlowsDownRepeatedFailures) {
+    Installation inst;
+    ClearClientSignIn();
+    SignInDialog signIn(inst.db, SignIn{});
+    signIn.show();
+    auto* password = signIn.findChild<QLineEdit*>(QStringLiteral("edPassword"));
+    auto* problem = signIn.findChild<QLabel*>(QStringLiteral("lblProblem"));
+    QPushButton* ok = signIn.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    ASSERT_TRUE(password && problem && ok);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    auto tryPassword = [&](const QString& text) {
+        typeInto(password, text);
+        signIn.accept();  // as OK does, also while the button waits
+    };
+    tryPassword(QStringLiteral("guess-1"));
+    EXPECT_NE(signIn.result(), QDialog::Accepted);
+    EXPECT_TRUE(ok->isEnabled()) << "one typing error costs nothing";
+    tryPassword(QStringLiteral("revevi60-admin"));
+    EXPECT_NE(signIn.result(), QDialog::Accepted) << "DS's password is not 796's";
+    EXPECT_FALSE(ok->isEnabled());
+    QElapsedTimer waited;
+    waited.start();
+    tryPassword(QStringLiteral("revevi60"));
+    EXPECT_NE(signIn.result(), QDialog::Accepted) << "not even the right password while OK waits";
+    EXPECT_FALSE(CurrentClientSignIn().has_value());
+    ASSERT_TRUE(waitFor([&] { return ok->isEnabled(); }, 5000));
+    EXPECT_GE(waited.elapsed(), 1500);
+    tryPassword(QStringLiteral("revevi60"));
+    ASSERT_EQ(signIn.result(), QDialog::Accepted) << problem->text().toStdString();
+    ASSERT_TRUE(CurrentClientSignIn().has_value());
+    EXPECT_EQ(CurrentClientSignIn()->user, "796");
+    EXPECT_FALSE(CurrentClientSignIn()->administrator);
+    ClearClientSignIn();
+}
+
 TEST(ScriptedDialog, StepsFillTheBadDebtConditionsAndAnswerItsWindows) {
     Installation inst;
     const test::ScratchDir& dir = inst.dir;

@@ -485,6 +485,33 @@ TEST(ScriptedMode, OpensAReportDumpsItTakesAScreenshotAndPressesOk) {
     EXPECT_GT(QFileInfo(dir.file(QStringLiteral("out/form.png"))).size(), 100);
 }
 
+// Given QLRP_PASSWORD the scripted mode signs in as --user first: a wrong password ends
+// it before any plug-in is loaded, the right one opens the report.
+TEST(ScriptedMode, SignsInWithAGivenPassword) {
+    test::ScratchDir dir;
+    const QString db = QStringLiteral("sqlite:") + dir.file(QStringLiteral("Data/erp.sqlite3"));
+    for (const QString& password : {QStringLiteral("not-it"), QStringLiteral("revevi60")}) {
+        SCOPED_TRACE(password.toStdString());
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QLRP_REGISTRY"), QStringLiteral("/nonexistent/registry.ini"));
+        env.insert(QStringLiteral("QLRP_PASSWORD"), password);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QLRP_CLIENT_EXE),
+                {QStringLiteral("--script"), QStringLiteral("--db"), db, QStringLiteral("--plugin-file"), QStringLiteral(QLRP_TEST_PLUGIN),
+                 QStringLiteral("--data"), QStringLiteral("[0, [true, null]]"), QStringLiteral("--press"), QStringLiteral("btnOk"),
+                 QStringLiteral("--wait"), QStringLiteral("50")});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QJsonObject out = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+        const bool right = password == QLatin1String("revevi60");
+        EXPECT_EQ(p.exitCode(), right ? 0 : 2);
+        EXPECT_EQ(out.value(QStringLiteral("execute")).toInt(-9), right ? 0 : -1);
+        if (!right)
+            EXPECT_TRUE(out.value(QStringLiteral("errors")).toArray().at(0).toString().contains(QLatin1String("wrong password")));
+    }
+}
+
 // A step script as support writes one: type a code, ask the lookup with F2 and take a
 // row, open the report again in the same process, close with OK. Every step reports ok,
 // the lookup window is in the log, and the result is the second dialog's.

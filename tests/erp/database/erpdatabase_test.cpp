@@ -2,6 +2,7 @@
 // PostgreSQL, next to the application server's own tables, and open to read-only queries
 // only.
 
+#include "dataaccess/signin.h"
 #include "erp/appserver/storage.h"
 #include "erp/database/erpdatabase.h"
 #include "testsupport.h"
@@ -98,4 +99,37 @@ TEST(ErpDatabase, OnlySingleReadOnlyQueriesPass) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(refuseUnlessSingleSelect(QString::fromLatin1(c.sql)).isEmpty(), c.allowed) << c.sql;
+}
+
+// Every demo user signs in with the documented demo password, the administrator DS with
+// his own; a demo database made before users had passwords gets them when opened.
+TEST(ErpDatabase, DemoUsersSignInWithTheDocumentedPasswords) {
+    test::ScratchDir dir;
+    const QString file = dir.file(QStringLiteral("erp.sqlite3"));
+    {
+        ErpDatabase db(sqliteAt(file));
+        EXPECT_EQ(db.signIn(QStringLiteral("796"), QStringLiteral("REVevi60"), QStringLiteral("revevi60")), std::nullopt);
+        ASSERT_TRUE(CurrentClientSignIn());
+        EXPECT_FALSE(CurrentClientSignIn()->administrator);
+        EXPECT_EQ(db.signIn(QStringLiteral("DS"), QStringLiteral("REVevi60"), QStringLiteral("revevi60-admin")), std::nullopt);
+        EXPECT_TRUE(CurrentClientSignIn()->administrator);
+        const std::optional<QString> wrong = db.signIn(QStringLiteral("796"), QStringLiteral("REVevi60"), QStringLiteral("revevi60-admin"));
+        ASSERT_TRUE(wrong);
+        EXPECT_TRUE(wrong->contains(QLatin1String("wrong password")));
+        EXPECT_EQ(CurrentClientSignIn()->user, "DS") << "a refused sign-in changes nothing";
+        EXPECT_TRUE(db.signIn(QStringLiteral("NOBODY"), QStringLiteral("REVevi60"), QStringLiteral("revevi60")));
+    }
+    {   // As an earlier version left it: no sign-ins at all.
+        appserver::AppStorage storage(sqliteAt(file));
+        QSqlQuery q(storage.database());
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM QMRPW")));
+        ASSERT_TRUE(q.exec(QStringLiteral("DELETE FROM ERP_META WHERE META_KEY = 'demo_signins'")));
+    }
+    ErpDatabase reopened(sqliteAt(file));
+    EXPECT_EQ(reopened.signIn(QStringLiteral("AR01"), QStringLiteral("REVevi60"), QStringLiteral("revevi60")), std::nullopt);
+    // What is stored is an argon2id hash, never the password.
+    appserver::AppStorage storage(sqliteAt(file));
+    EXPECT_TRUE(storage.userSignIn(QStringLiteral("DS"))->passwordHash.startsWith(QLatin1String("$argon2id$")));
+    EXPECT_EQ(storage.userSignIn(QStringLiteral("DS"))->role, "ADMIN");
+    ClearClientSignIn();
 }

@@ -7,6 +7,7 @@
 #include "../../erp/appserver/appserver_support.h"
 
 #include "core/edition.h"
+#include "dataaccess/signin.h"
 #include "dataaccess/clientdataset.h"
 #include "plugin/controls/btchkbox.h"
 #include "plugin/controls/qmradiobutton.h"
@@ -24,6 +25,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDate>
+#include <QScopeGuard>
 #include <QAbstractItemView>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -619,6 +621,9 @@ protected:
 
 TEST_P(SchemeServers, SchemesSurviveAServerRestart) {
     QLRP_SKIP_WITHOUT_PG(GetParam());
+    // The dialog's connections sign in as the client's user, 796.
+    signInAsUser();
+    const auto signOut = qScopeGuard([] { ClearClientSignIn(); });
     m_serverDir.write(QStringLiteral("registry.ini"),
                       QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\nServerPath=%1/server/\n").arg(m_serverDir.path()));
     TestDatabase db(GetParam(), m_serverDir);

@@ -7,6 +7,13 @@
 //     jobs [N]                 the newest N jobs (default 50)
 //     job KEY                  one job, with its request
 //     schemes                  every saved scheme
+//     passwd USER              set USER's password (new one: --new-password-file,
+//                              QLRP_NEW_PASSWORD or a prompt asked twice)
+//     role USER ADMIN|""       make USER an administrator, or an ordinary user again
+// Every call acts for a signed-in ERP user: --user (or QLRP_ADMIN_USER) with the password
+// from --password-file (a file only its owner may read), QLRP_ADMIN_PASSWORD or a prompt;
+// a password is never taken from the command line. Calls that change rights or other
+// users' passwords need an administrator.
 // The answer is printed as JSON. Host and port default to the client profile's first
 // application server; "127.0.0.1" runs the server inside this command, as the dialog
 // does, unless --tcp is given. The exit code is 0 on success, 1 when the server
@@ -18,6 +25,7 @@
 // arrays); {"date": "2024-04-01T08:30:00"} is a date-time; {"low": [0, 0], "rows":
 // [[...], ...]} a two-dimensional array. Answers use the same forms.
 #include "core/variantjson.h"
+#include "erp/appserver/admin/credentials.h"
 #include "core/version.h"
 #include "dataaccess/socketconnection.h"
 #include "runtime/drovaneini.h"
@@ -62,7 +70,7 @@ void print(const QJsonValue& v) {
 
 int usage(const QString& why) {
     std::fprintf(stderr, "qlrp-admin: %s\nusage: qlrp-admin [--host H] [--port N] [--tcp] [--timeout MS] "
-                         "call MEMBER [JSON...] | get PROPERTY | jobs [N] | job KEY | schemes\n",
+                         "call MEMBER [JSON...] | get PROPERTY | jobs [N] | job KEY | schemes | passwd USER | role USER ROLE\n",
                  qPrintable(why));
     return 2;
 }
@@ -78,9 +86,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("Its port."), QStringLiteral("N"));
     const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Reach 127.0.0.1 over TCP instead of running the server inside this command."));
     const QCommandLineOption timeoutOpt(QStringLiteral("timeout"), QStringLiteral("Milliseconds to wait for an answer."), QStringLiteral("MS"));
-    parser.addOptions({hostOpt, portOpt, tcpOpt, timeoutOpt});
+    const QCommandLineOption userOpt(QStringLiteral("user"), QStringLiteral("ERP user to sign in as (default: QLRP_ADMIN_USER)."), QStringLiteral("U"));
+    const QCommandLineOption companyOpt(QStringLiteral("company"), QStringLiteral("Company to sign in to."), QStringLiteral("C"));
+    const QCommandLineOption passwordFileOpt(QStringLiteral("password-file"), QStringLiteral("File with the password, readable by its owner only (else QLRP_ADMIN_PASSWORD, else a prompt)."), QStringLiteral("F"));
+    const QCommandLineOption newPasswordFileOpt(QStringLiteral("new-password-file"), QStringLiteral("passwd: file with the new password, readable by its owner only (else QLRP_NEW_PASSWORD, else a prompt)."), QStringLiteral("F"));
+    parser.addOptions({hostOpt, portOpt, tcpOpt, timeoutOpt, userOpt, companyOpt, passwordFileOpt, newPasswordFileOpt});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("call MEMBER [JSON...] | get PROPERTY | jobs [N] | job KEY | schemes"),
+                                 QStringLiteral("call MEMBER [JSON...] | get PROPERTY | jobs [N] | job KEY | schemes | passwd USER | role USER ROLE"),
                                  QStringLiteral("COMMAND ..."));
     // What follows the command is the command's own: a JSON value such as -1 is no option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
@@ -132,13 +144,45 @@ int main(int argc, char** argv) {
             if (args.size() > 1) return usage(QStringLiteral("too many arguments"));
         } else if (command == QLatin1String("job")) {
             if (args.size() != 1) return usage(QStringLiteral("job wants one key"));
+        } else if (command == QLatin1String("passwd")) {
+            if (args.size() != 1) return usage(QStringLiteral("passwd wants one user (the password is never an argument)"));
+            QString error;
+            const std::optional<QString> fresh = admin::readSecret(parser.value(newPasswordFileOpt), "QLRP_NEW_PASSWORD",
+                                                                   QStringLiteral("New password for %1: ").arg(args.first()), true, &error);
+            if (!fresh) return usage(error);
+            member = QStringLiteral("SetPassword");
+            callArgs << Variant::arrayOf({args.first(), *fresh});
+        } else if (command == QLatin1String("role")) {
+            if (args.size() != 2) return usage(QStringLiteral("role wants a user and ADMIN or \"\""));
+            member = QStringLiteral("SetRole");
+            callArgs << Variant::arrayOf({args[0], args[1]});
         } else {
             return usage(QStringLiteral("unknown command ") + command);
         }
 
+        {
+            const QString user = parser.isSet(userOpt) ? parser.value(userOpt) : qEnvironmentVariable("QLRP_ADMIN_USER");
+            if (user.isEmpty()) return usage(QStringLiteral("sign in with --user or QLRP_ADMIN_USER"));
+            QString error;
+            const std::optional<QString> password = admin::readSecret(
+                parser.value(passwordFileOpt), "QLRP_ADMIN_PASSWORD", QStringLiteral("Password for %1: ").arg(user), false, &error);
+            if (!password) return usage(error);
+            const bool inProcess = conn.InProcessWhenLocal && conn.Address.trimmed() == QLatin1String("127.0.0.1");
+            if (!admin::signIn(user, parser.value(companyOpt), *password, inProcess, &error)) {
+                std::fprintf(stderr, "qlrp-admin: %s\n", qPrintable(error));
+                return 1;
+            }
+        }
         conn.Open();
         DispatchPtr server = conn.AppServer();
-        if (command == QLatin1String("call")) {
+        if (command == QLatin1String("passwd") || command == QLatin1String("role")) {
+            // Both answer an empty text, or why the change was refused.
+            const QString refused = server->invoke(member, CallKind::MethodOrGet, callArgs).toString();
+            if (!refused.isEmpty()) {
+                std::fprintf(stderr, "qlrp-admin: %s\n", qPrintable(refused));
+                return 1;
+            }
+        } else if (command == QLatin1String("call")) {
             print(variantToJson(server->invoke(member, CallKind::MethodOrGet, callArgs)));
         } else if (command == QLatin1String("get")) {
             print(variantToJson(server->invoke(member, CallKind::PropertyGet, callArgs)));
