@@ -191,6 +191,10 @@ void TSocketConnection::Open() {
         m_inProcess = true;
         return;
     }
+    // A port outside 1..65535 (a profile's 99999) would wrap to another one.
+    if (Port < 1 || Port > 65535)
+        throw AutomationError(QStringLiteral("The application server port %1 is not a port (1 to 65535)").arg(Port),
+                              AutomationError::kDisconnected);
     auto channel = std::make_shared<dataaccess::Channel>(Timeout);
     channel->connect(Address.trimmed(), Port);
     m_channel = channel;
