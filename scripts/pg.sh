@@ -78,6 +78,11 @@ case "$cmd" in
     if [ -z "$("${psql[@]}" -tAc "SELECT 1 FROM pg_database WHERE datname='$db'")" ]; then
       "${psql[@]}" -c "CREATE DATABASE $db OWNER $role"
     fi
+    # The role the host's SQL counter runs its queries as, made once by an administrator
+    # as README says; the client grants it the ERP's tables itself.
+    if [ -z "$("${psql[@]}" -tAc "SELECT 1 FROM pg_roles WHERE rolname='qlrp_sql_counter'")" ]; then
+      "${psql[@]}" -c "CREATE ROLE qlrp_sql_counter NOLOGIN" -c "GRANT qlrp_sql_counter TO $role"
+    fi
     print_env
     ;;
   stop)

@@ -5,6 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <random>
+
+#include <sys/stat.h>
+
 namespace qlrp::test {
 
 ScratchDir::ScratchDir() : m_dir(std::make_unique<QTemporaryDir>()) {}
@@ -25,6 +29,40 @@ void age(const QString& path, int seconds) {
     QFile f(path);
     if (f.open(QIODevice::ReadWrite))
         f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime);
+}
+
+void removePath(const QString& path) {
+    QFile::remove(path);
+    QDir(path).removeRecursively();
+}
+
+void makeUnreadable(const QString& path, Unreadable kind) {
+    removePath(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    switch (kind) {
+    case Unreadable::Folder:
+        QDir().mkpath(path);
+        break;
+    case Unreadable::Pipe:
+        ::mkfifo(QFile::encodeName(path).constData(), 0600);
+        break;
+    case Unreadable::Large: {
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly)) break;
+        const QByteArray comment = ';' + QByteArray(1023, 'x') + '\n';
+        for (int i = 0; i < 16 * 1024 + 1; ++i) f.write(comment);
+        f.write("[Server Information]\nComputerName=erp\n[DBE Setting]\nMainDBType=POSTGRESQL\n");
+        break;
+    }
+    case Unreadable::Random: {
+        QByteArray bytes(4096, Qt::Uninitialized);
+        std::mt19937 random(20240131);
+        for (char& c : bytes) c = char(random() & 0xFF);
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly)) f.write(bytes);
+        break;
+    }
+    }
 }
 
 QString ScratchDir::write(const QString& relative, const QString& content) const {

@@ -44,6 +44,26 @@ private:
 void age(const QString& path, int seconds);
 
 QString readFile(const QString& path);
+
+// What a profile or registry reader must refuse rather than read as an empty file, made
+// at `path` (its folder created): a folder, a named pipe (no writer: a reader that opens
+// it plainly waits for good), a profile whose keys stand after more than 16 MB of
+// comments, or random bytes. `says` is a word the refusal contains.
+enum class Unreadable { Folder, Pipe, Large, Random };
+struct UnreadableCase {
+    Unreadable kind;
+    const char* what;
+    const char* says;
+};
+inline constexpr UnreadableCase kUnreadableCases[] = {
+    {Unreadable::Folder, "a folder", "folder"},
+    {Unreadable::Pipe, "a named pipe", "named pipe"},
+    {Unreadable::Large, "keys after 16 MB", "more than"},
+    {Unreadable::Random, "random bytes", "not a text file"},
+};
+void makeUnreadable(const QString& path, Unreadable kind);
+// Removes whatever stands at `path` (file, pipe or folder), so that it can be written.
+void removePath(const QString& path);
 // The repository's root (for data/ fixtures).
 QString sourceDir();
 

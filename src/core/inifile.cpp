@@ -9,9 +9,14 @@
 #include <QMutex>
 #include <QStringDecoder>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -68,6 +73,60 @@ std::optional<FileStamp> stampOf(const QString& path) {
     return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
 }
 
+// Reads the whole file at `path` when it is a regular file of at most `limit` bytes.
+// Opened without blocking and checked on the open descriptor, so a named pipe put in a
+// profile's place (or swapped in after a look at the name) is refused, never waited on.
+// Returns why it was not read; empty with `exists` false when nothing is there.
+QString readWholeFile(const QString& path, qint64 limit, QByteArray* bytes, bool* exists) {
+    *exists = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == ENOENT || e == ENOTDIR) return {};
+        *exists = true;
+        return QStringLiteral("%1 cannot be opened: %2").arg(path, QString::fromLocal8Bit(std::strerror(e)));
+    }
+    *exists = true;
+    struct stat st {};
+    QString error;
+    if (::fstat(fd, &st) != 0)
+        error = QStringLiteral("%1 cannot be examined: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    else if (S_ISDIR(st.st_mode))
+        error = QStringLiteral("%1 is a folder, not a file").arg(path);
+    else if (!S_ISREG(st.st_mode))
+        error = QStringLiteral("%1 is not a regular file (a named pipe, device or socket) and is not read").arg(path);
+    else if (st.st_size > limit)
+        error = QStringLiteral("%1 has %2 bytes, more than the %3 a profile may have; it is not read").arg(path).arg(qint64(st.st_size)).arg(limit);
+    if (error.isEmpty()) {
+        // The size may change while reading: one byte more than the limit says so.
+        bytes->resize(qsizetype(std::min<qint64>(qint64(st.st_size), limit) + 1));
+        qint64 got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                error = QStringLiteral("%1 cannot be read: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                break;
+            }
+            if (n == 0) break;
+            got += n;
+            if (got == bytes->size() && got <= limit) bytes->resize(qsizetype(std::min<qint64>(got * 2, limit + 1)));
+        }
+        if (error.isEmpty() && got > limit)
+            error = QStringLiteral("%1 has more than the %2 bytes a profile may have; it is not read").arg(path).arg(limit);
+        bytes->resize(qsizetype(got));
+    }
+    ::close(fd);
+    if (!error.isEmpty()) bytes->clear();
+    return error;
+}
+
+// A control character no text editor writes: NUL and the other C0 codes except tab,
+// line and page breaks and the old end-of-file mark.
+bool isBinaryCode(char32_t c) {
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' && c != 0x1A) || c == 0x7F;
+}
+
 }  // namespace
 
 // Profiles are read by every dialog several times over while they open; an unchanged
@@ -111,24 +170,50 @@ IniFile::IniFile(const QString& path) : m_path(path) {
             return;
         }
     }
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    const QByteArray bytes = f.read(kMaxFileSize);
-    m_exists = true;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    QString codePage;
-    if (utf8.hasError()) {
-        codePage = codepage::systemAnsiCodePage();
-        text = codepage::decode(bytes, codePage);
-    }
-    parse(text);
+    QByteArray bytes;
+    m_error = readWholeFile(path, kMaxFileSize, &bytes, &m_exists);
+    if (!m_error.isEmpty() || !m_exists) return;
+    const QString codePage = load(bytes);
+    if (!m_error.isEmpty()) return;
     // The stamp taken before reading: a file changed meanwhile is read again next time.
     if (stamp && settled(*stamp)) {
         QMutexLocker lock(&cache.mutex);
         if (cache.entries.size() >= 64) cache.entries.clear();
         cache.entries.insert(path, Cache::Entry{*stamp, codePage, *this});
     }
+}
+
+QString IniFile::load(const QByteArray& bytes) {
+    QString text;
+    QString codePage;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        // Windows' own editors save profiles in UTF-16 with a byte-order mark.
+        QStringDecoder utf16(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        text = utf16.decode(bytes.mid(2));
+        if (utf16.hasError()) m_error = QStringLiteral("%1 is not a text file (broken UTF-16); it is not read").arg(m_path);
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        text = utf8.decode(bytes);
+        if (utf8.hasError()) {
+            codePage = codepage::systemAnsiCodePage();
+            text = codepage::decode(bytes, codePage);
+        }
+    }
+    for (qsizetype i = 0; m_error.isEmpty() && i < text.size(); ++i)
+        if (isBinaryCode(text.at(i).unicode()))
+            m_error = QStringLiteral("%1 is not a text file (control character 0x%2 at character %3); it is not read")
+                          .arg(m_path)
+                          .arg(text.at(i).unicode(), 2, 16, QLatin1Char('0'))
+                          .arg(i);
+    if (m_error.isEmpty()) parse(text);
+    return codePage;
+}
+
+IniFile IniFile::fromBytes(const QByteArray& bytes) {
+    IniFile ini;
+    ini.m_exists = true;
+    ini.load(bytes);
+    return ini;
 }
 
 IniFile IniFile::fromText(const QString& text) {

@@ -22,17 +22,27 @@ namespace qlrp {
 // - lines starting with ";" are comments; lines without "=" inside a section are junk
 //   and are skipped rather than turned into keys;
 // - a value longer than 2047 characters is cut there, as the platform's buffer cuts it;
-// - the file is read as UTF-8 (a byte-order mark is dropped); a file that is not valid
-//   UTF-8 was written by a Windows machine and is read in the system ANSI code page.
-// A missing or unreadable file reads as empty, so every key takes its default.
+// - the file is read as UTF-8 (a byte-order mark is dropped), or as UTF-16 when it opens
+//   with that byte-order mark; a file that is not valid UTF-8 was written by a Windows
+//   machine and is read in the system ANSI code page.
+// A missing file reads as empty, so every key takes its default. Something that is there
+// but cannot be read whole is refused instead: a folder, a named pipe or device (never
+// waited on), a file larger than kMaxFileSize (not cut), or one that is not text; it
+// reads as empty too, and error() says why, so that no caller mistakes it for a profile
+// that merely sets nothing.
 class IniFile {
 public:
     IniFile() = default;
     explicit IniFile(const QString& path);
     static IniFile fromText(const QString& text);
+    // What a file holding `bytes` reads as (error() set when they are not text).
+    static IniFile fromBytes(const QByteArray& bytes);
 
+    // Something is at the path (a file read, or one refused: see error()).
     bool exists() const { return m_exists; }
     QString path() const { return m_path; }
+    // Why the file at the path could not be read; empty when it was read or is missing.
+    QString error() const { return m_error; }
 
     bool sectionExists(const QString& section) const;
     bool valueExists(const QString& section, const QString& key) const;
@@ -67,10 +77,13 @@ private:
         QHash<QString, QString> values;  // by lower-case key
     };
     void parse(const QString& text);
+    // Decodes and parses a file's bytes; returns the ANSI code page used, else empty.
+    QString load(const QByteArray& bytes);
     const Section* find(const QString& section) const;
 
     QString m_path;
     bool m_exists = false;
+    QString m_error;
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_index;  // lower-case section name -> position
 };

@@ -34,6 +34,10 @@ bool RegistryKey::open(const QString& root, const QString& key) {
     close();
     m_file = registryFilePath();
     const IniFile ini(m_file);
+    if (!ini.error().isEmpty()) {
+        m_error = QStringLiteral("registry file cannot be read: ") + ini.error();
+        return false;
+    }
     if (!ini.exists()) {
         m_error = QFileInfo::exists(m_file) ? QStringLiteral("registry file %1 cannot be read").arg(m_file)
                                             : QStringLiteral("registry file %1 does not exist").arg(m_file);

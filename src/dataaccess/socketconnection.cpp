@@ -259,6 +259,10 @@ void TSocketConnection::Open() {
         m_inProcess = true;
         return;
     }
+    // A port outside 1..65535 (a profile's 99999) would wrap to another one.
+    if (Port < 1 || Port > 65535)
+        throw AutomationError(QStringLiteral("The application server port %1 is not a port (1 to 65535)").arg(Port),
+                              AutomationError::kDisconnected);
     // The first frame signs in; a refused ticket (expired, or issued by a server since
     // restarted on another database) is forgotten and the password tried once.
     const QString server = QStringLiteral("%1:%2").arg(Address.trimmed()).arg(Port);

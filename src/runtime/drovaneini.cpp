@@ -97,7 +97,9 @@ bool locateProfile(CommonFields f, const QString& pathValue, const QString& prof
     }
 
     f.iniFileName = f.profilePath + profileName;
-    if (!QFileInfo(f.iniFileName).isFile()) {
+    // Whatever stands at the user's place (a folder, a pipe) is that user's profile and
+    // is refused when read; only nothing at all falls back to the shared one.
+    if (!QFileInfo::exists(f.iniFileName)) {
         f.profilePath = f.installPath;
         f.iniFileName = f.profilePath + profileName;
     }
@@ -202,6 +204,7 @@ void copyClientFields(TDrovaneIniC& to, const TDrovaneIniC& from) {
     to.DBConvertKind = from.DBConvertKind;
     to.SupportCallBack = from.SupportCallBack;
     to.IniFileName = from.IniFileName;
+    to.ProfileError = from.ProfileError;
     to.ServerHosts = from.ServerHosts;
     to.ErrorCode = from.ErrorCode;
     to.LangType = from.LangType;
@@ -275,12 +278,17 @@ bool TDrovaneIniC::LoadSettings() {
 }
 
 bool TDrovaneIniC::LoadSettingsFromFiles() {
+    ProfileError.clear();
     if (!locateProfile({ClientPath, ProfilePath, ProfileType, ProfileUser, UICodePage, DBCodePage, SystemCodePage,
                         UIConvertKind, DBConvertKind, SupportCallBack, IniFileName, ErrorCode},
                        QStringLiteral("ClientPath"), kClientProfile))
         return false;
 
     const IniFile ini(IniFileName);
+    if (!ini.error().isEmpty()) {
+        ProfileError = ini.error();
+        return false;
+    }
     LangType = ini.readString(QStringLiteral("Client Components"), QStringLiteral("LangType"), QStringLiteral("ENG"));
     ProductVersion = ini.readString(QStringLiteral("ProductVersion"), QStringLiteral("Version"));
 #ifndef QLRP_EARLIER_EDITION
@@ -335,12 +343,18 @@ TDrovaneIniS::~TDrovaneIniS() = default;
 void TDrovaneIniS::GetWorkDLLPaths(QStringList& paths) const { paths = WorkDLLPaths; }
 
 bool TDrovaneIniS::LoadSettings() {
+    ProfileError.clear();
+    DBSettings = Variant();
     if (!locateProfile({ServerPath, ProfilePath, ProfileType, ProfileUser, UICodePage, DBCodePage, SystemCodePage,
                         UIConvertKind, DBConvertKind, SupportCallBack, IniFileName, ErrorCode},
                        QStringLiteral("ServerPath"), kServerProfile))
         return false;
 
     const IniFile ini(IniFileName);
+    if (!ini.error().isEmpty()) {
+        ProfileError = ini.error();
+        return false;
+    }
     DBSettings = Variant::array(0, 3, 0, 7);
 
     ProductVersion = ini.readString(QStringLiteral("ProductVersion"), QStringLiteral("Version"));

@@ -57,8 +57,9 @@ public:
     TDrovaneIniC(const TDrovaneIniC&) = delete;
     TDrovaneIniC& operator=(const TDrovaneIniC&) = delete;
 
-    // True when the registry key was found, the installation folder is set and at
-    // least one application-server host is known. On false, ErrorCode says why (or is
+    // True when the registry key was found, the installation folder is set, the
+    // profile, when there is one, could be read and at least one application-server host
+    // is known. On false, ErrorCode says why (or is
     // empty when the installation folder is simply not set).
     bool LoadSettings();
 
@@ -73,6 +74,10 @@ public:
     quint8 DBConvertKind = 0;
     bool SupportCallBack = false;
     QString IniFileName;
+    // Why the profile at IniFileName could not be read (a folder, a named pipe, too
+    // large, not text); empty when it was read or does not exist. LoadSettings then
+    // returns false and no key is taken from it.
+    QString ProfileError;
     Variant ServerHosts;            // [0..1, 0..n-1]: row 0 host, row 1 port
     QString ErrorCode;              // message code of the load failure
     QString LangType;
@@ -101,7 +106,8 @@ public:
     TDrovaneIniS(const TDrovaneIniS&) = delete;
     TDrovaneIniS& operator=(const TDrovaneIniS&) = delete;
 
-    // True when the registry key was found and the installation folder is set.
+    // True when the registry key was found, the installation folder is set and the
+    // profile, when there is one, could be read.
     bool LoadSettings();
     // Replaces the contents of `paths` with a copy of WorkDLLPaths.
     void GetWorkDLLPaths(QStringList& paths) const;
@@ -117,6 +123,7 @@ public:
     quint8 DBConvertKind = 0;
     bool SupportCallBack = false;
     QString IniFileName;
+    QString ProfileError;           // as in the client class; DBSettings then stays empty
     // [0..3, 0..7]: row 0 main database, 1 temporary database, 2 socket settings and
     // collation, 3 EDI database; passwords already unscrambled. Empty until loaded.
     Variant DBSettings;

@@ -112,6 +112,12 @@ struct StorageConfig {
             base = GetDrovaneBasePath();
             c.origin = QStringLiteral("client installation");
         }
+        // A profile that is there but cannot be read must not quietly become the
+        // default SQLite file: the server would run on other data than configured.
+        if (!ini.ProfileError.isEmpty()) {
+            c.error = QStringLiteral("the server profile cannot be read: ") + ini.ProfileError;
+            return c;
+        }
         const Variant& s = ini.DBSettings;
         const bool haveDbe = s.isArray() && s.dimCount() == 2;
         const QString type = haveDbe ? s.at(0, 3).toString() : QString();

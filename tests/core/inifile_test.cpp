@@ -100,3 +100,32 @@ TEST(IniFile, ChangedFilesAreReadAgain) {
     QFile::remove(path);
     EXPECT_FALSE(IniFile(path).exists());
 }
+
+// Whatever stands at a profile's path but cannot be read whole is refused with a reason
+// and reads as empty; none of it is waited on or cut short.
+TEST(IniFile, ThingsThatAreNoReadableProfileAreRefusedWithAReason) {
+    qlrp::test::ScratchDir dir;
+    for (const auto& c : qlrp::test::kUnreadableCases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.file(QStringLiteral("profile.ini"));
+        qlrp::test::makeUnreadable(path, c.kind);
+        const IniFile ini(path);
+        EXPECT_TRUE(ini.exists());
+        EXPECT_TRUE(ini.error().contains(QString::fromLatin1(c.says))) << ini.error().toStdString();
+        EXPECT_TRUE(ini.error().contains(path));
+        EXPECT_TRUE(ini.sections().isEmpty());
+        EXPECT_EQ(ini.readString("Server Information", "ComputerName", "none"), QStringLiteral("none"));
+    }
+    const QString nul = dir.write(QStringLiteral("nul.ini"), QByteArray("[A]\nB=1\0\n", 9));
+    EXPECT_TRUE(IniFile(nul).error().contains(QLatin1String("control character 0x00"))) << IniFile(nul).error().toStdString();
+
+    // Text files are read, whatever their encoding: UTF-16 with its mark as Windows'
+    // editors save it, and nothing refused on the way.
+    QByteArray utf16("\xFF\xFE", 2);
+    const QString text = QStringLiteral("[A]\r\nName=坏帐\r\n");
+    utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    const IniFile wide(dir.write(QStringLiteral("wide.ini"), utf16));
+    EXPECT_EQ(wide.error(), QString());
+    EXPECT_EQ(wide.readString("A", "Name"), QStringLiteral("坏帐"));
+    EXPECT_EQ(IniFile(dir.file(QStringLiteral("missing.ini"))).error(), QString());
+}

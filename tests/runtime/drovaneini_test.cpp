@@ -4,6 +4,7 @@
 #include "core/edition.h"
 #include "core/platform.h"
 #include "runtime/errorreport.h"
+#include "runtime/storageconfig.h"
 #include "testsupport.h"
 
 #include <QDir>
@@ -223,6 +224,48 @@ TEST_F(DrovaneIni, RegistryProblemsLeaveTheDefaultsAndSayWhy) {
         EXPECT_TRUE(si.DBSettings.isEmpty());
         EXPECT_EQ(GetDrovaneBasePath(), QString());
     }
+}
+
+// A profile or registry file that is there but cannot be read whole (a folder, a named
+// pipe, keys after 16 MB, random bytes) is refused with the reason; no key of it counts,
+// and the server's storage is not quietly taken from the defaults instead.
+TEST_F(DrovaneIni, UnreadableProfilesAndRegistryAreRefusedWithTheReason) {
+    writeClient(QStringLiteral("[Server Information]\nComputerName=erp\n"));
+    for (const auto& c : test::kUnreadableCases) {
+        SCOPED_TRACE(c.what);
+        const QString says = QString::fromLatin1(c.says);
+        test::makeUnreadable(dir.file(QStringLiteral("client/DrovaneC.ini")), c.kind);
+        TDrovaneIniC ci;
+        EXPECT_FALSE(ci.LoadSettings());
+        EXPECT_TRUE(ci.ProfileError.contains(says)) << ci.ProfileError.toStdString();
+        EXPECT_EQ(ci.IniFileName, client() + QStringLiteral("DrovaneC.ini"));
+        EXPECT_TRUE(ci.ServerHosts.isEmpty());
+
+        test::makeUnreadable(dir.file(QStringLiteral("server/DrovaneS.ini")), c.kind);
+        TDrovaneIniS si;
+        EXPECT_FALSE(si.LoadSettings());
+        EXPECT_TRUE(si.ProfileError.contains(says)) << si.ProfileError.toStdString();
+        EXPECT_TRUE(si.DBSettings.isEmpty());
+        const appserver::StorageConfig storage = appserver::StorageConfig::fromServerProfile(si);
+        EXPECT_FALSE(storage.valid());
+        EXPECT_TRUE(storage.error.contains(says)) << storage.error.toStdString();
+
+        test::makeUnreadable(dir.file(QStringLiteral("registry.ini")), c.kind);
+        EXPECT_FALSE(TDrovaneIniC().LoadSettings());
+        EXPECT_EQ(TDrovaneIniC().ErrorCode, QStringLiteral("E;000015"));
+        platform::RegistryKey key;
+        EXPECT_FALSE(key.open(QString::fromLatin1(kDrovaneRegistryRoot), QString::fromLatin1(kDrovaneRegistryKey)));
+        EXPECT_TRUE(key.errorText().contains(says)) << key.errorText().toStdString();
+        test::removePath(dir.file(QStringLiteral("registry.ini")));
+        writeRegistry(client(), server(), QStringLiteral("0"));
+    }
+    // Read again once they are profiles again.
+    test::removePath(dir.file(QStringLiteral("client/DrovaneC.ini")));
+    writeClient(QStringLiteral("[Server Information]\nComputerName=erp\n"));
+    TDrovaneIniC fine;
+    EXPECT_TRUE(fine.LoadSettings());
+    EXPECT_EQ(fine.ProfileError, QString());
+    EXPECT_EQ(hostsOf(fine.ServerHosts), QStringList{QStringLiteral("erp:211")});
 }
 
 // Settings already read stand while nothing they came from changed; a changed profile, a

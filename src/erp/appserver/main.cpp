@@ -99,6 +99,9 @@ int main(int argc, char** argv) {
                                      : have                  ? s.at(2, 0).toString()
                                                              : QStringLiteral("127.0.0.1"));
         int port = have ? s.at(2, 1).toInt() : 211;
+        // A profile's port outside 1..65535 would wrap to another one as a 16-bit number.
+        if (!parser.isSet(portOpt) && (port < 1 || port > 65535))
+            return fail(QStringLiteral("[DBPasswordCtrl] ServerPort %1 in %2 is not a port (1 to 65535)").arg(port).arg(ini.IniFileName));
         if (parser.isSet(portOpt)) {
             bool ok = false;
             port = parser.value(portOpt).toInt(&ok);

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -154,7 +155,14 @@ QStringList ClientWindow::pluginFolders(const QString& configured) {
     return out;
 }
 
+QString ClientWindow::programCodeProblem(const QString& programCode) {
+    static const QRegularExpression code(QStringLiteral("^[A-Za-z0-9_]{1,20}$"));
+    if (code.match(programCode).hasMatch()) return {};
+    return QStringLiteral("\"%1\" is not a program code (1 to 20 letters, digits or \"_\")").arg(programCode);
+}
+
 QString ClientWindow::findPlugin(const QString& programCode, const QStringList& folders) {
+    if (!programCodeProblem(programCode).isEmpty()) return {};
     const QString file = platform::libraryFileName(programCode.toUpper() + QLatin1Char('C'));
     for (const QString& f : folders) {
         const QString path = QDir(f).filePath(file);
@@ -167,6 +175,11 @@ bool ClientWindow::openReport(const QString& programCode) {
     if (m_plugin && !m_plugin->isFormFreed()) {
         m_plugin->setFormVisible(true);
         return true;
+    }
+    if (const QString problem = programCodeProblem(programCode); !problem.isEmpty()) {
+        logText(problem);
+        QMessageBox::critical(this, windowTitle(), problem);
+        return false;
     }
     const QStringList folders = pluginFolders(m_pluginDir);
     const QString path = findPlugin(programCode, folders);

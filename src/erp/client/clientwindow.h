@@ -71,6 +71,12 @@ public:
     // Where plug-ins are looked for: the given folder, else QLRP_PLUGIN_DIR, else the
     // client profile's work-library folders, else lib/current next to the program.
     static QStringList pluginFolders(const QString& configured);
+    // Why `programCode` cannot name a plug-in (empty when it can): a program code is 1 to
+    // 20 letters, digits or "_", as the program table keeps it, so that it never becomes
+    // a path leading out of the plug-in folders.
+    static QString programCodeProblem(const QString& programCode);
+    // The plug-in file of a program in the first folder that has it; empty when none has
+    // it or the code is refused by programCodeProblem.
     static QString findPlugin(const QString& programCode, const QStringList& folders);
 
 private:

@@ -2,6 +2,7 @@
 
 #include "erp/client/hostwindows.h"
 #include "erp/database/erpdatabase.h"
+#include "erp/database/sqlcounter.h"
 #include "runtime/drovaneini.h"
 #include "runtime/logwriter.h"
 
@@ -69,7 +70,7 @@ class Counter : public AutoObject {
 public:
     explicit Counter(ContextPtr c) : AutoObject(QStringLiteral("Com_Counter")), m_ctx(std::move(c)) {
         addMethod(QStringLiteral("GetSysInfo"), [this](VariantList& a) { return getSysInfo(a); }, 1, 1);
-        addMethod(QStringLiteral("GetCounter"), [this](VariantList& a) { return getCounter(a); }, 2, 3);
+        addMethod(QStringLiteral("GetCounter"), [this](VariantList& a) { return getCounter(a); }, 2, 4);
     }
 
 private:
@@ -94,11 +95,21 @@ private:
         const QString member = QStringLiteral("GetCounter");
         const QString name = text(ctx, member, a[0], QStringLiteral("the counter name")).trimmed().toUpper();
         const VariantList where = a.size() > 2 ? argumentList(a[2]) : VariantList{};
+        const QString company = where.size() > 0 ? where[0].toString() : QString();
         const QString dbName = where.size() > 1 ? where[1].toString() : QString();
         return guarded(ctx, member, [&]() -> Variant {
             if (name == QLatin1String("SIMPLESQL")) {
                 checkDatabase(ctx, member, dbName);
-                return simpleSql(a[1]);
+                // The query runs in the named database: the company asking must be one of
+                // its companies, not one whose data lives elsewhere.
+                if (!company.isEmpty() &&
+                    ctx.db->select(QStringLiteral("SELECT 1 FROM ERP_COMPANY WHERE COMPANY_ID = ? AND DB_NAME = ?"), {company, dbName}, 1)
+                        .rows.isEmpty())
+                    fail(ctx, member, QStringLiteral("company \"%1\" does not live in database \"%2\"").arg(company, dbName));
+                QString cut;
+                const Variant rows = simpleSql(a[1], &cut);
+                if (a.size() > 3) a[3] = cut;
+                return rows;
             }
             if (name == QLatin1String("TODAY")) return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
             fail(ctx, member, QStringLiteral("there is no counter \"%1\"").arg(name));
@@ -107,16 +118,18 @@ private:
 
     // [query, field list]: the rows of a read-only query, each row the values of the
     // listed fields (all fields when the list is empty).
-    Variant simpleSql(const Variant& arg) {
+    Variant simpleSql(const Variant& arg, QString* cut) {
         HostContext& ctx = *m_ctx;
         const QString member = QStringLiteral("GetCounter SIMPLESQL");
         const VariantList parts = argumentList(arg);
         if (parts.isEmpty()) fail(ctx, member, QStringLiteral("the argument must be [query, field list]"));
         const QString sql = text(ctx, member, parts[0], QStringLiteral("the query"));
         const QString fieldText = parts.size() > 1 ? text(ctx, member, parts[1], QStringLiteral("the field list")) : QString();
-        const QString refused = refuseUnlessSingleSelect(sql);
-        if (!refused.isEmpty()) fail(ctx, member, QStringLiteral("query refused: ") + refused);
-        const QueryRows r = ctx.db->select(sql, {}, 10000);
+        const CounterAnswer answer =
+            runCounterQuery(*ctx.db, sql, {ctx.settings.sqlMaxRows, ctx.settings.sqlMaxBytes, ctx.settings.sqlTimeoutMs});
+        const QueryRows& r = answer.rows;
+        *cut = answer.cut;
+        if (!cut->isEmpty()) WriteLog(QStringLiteral("ERPClient"), QStringLiteral("SQL counter answer cut: %1; query: %2").arg(*cut, sql));
         QList<int> columns;
         const QStringList fields = fieldText.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts);
         for (const QString& f : fields) {

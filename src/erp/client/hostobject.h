@@ -26,6 +26,13 @@ QLRP_INTERFACE_BEGIN
 // 950 traditional Chinese, 437 English); master data goes out as the database stores it,
 // and the plug-in's own converter turns it into the interface's script.
 //
+// The SQL counter (GetCounter "SIMPLESQL", [query, field list], [company, database]
+// [, var cut]) runs in the database of the company named, which must be the company's
+// own; its limits and guards are those of runCounterQuery (erp/database/sqlcounter.h).
+// An answer cut at the row or byte limit keeps its first rows; the optional fourth
+// argument, passed by reference, then receives what was cut and why (else ""), and the
+// client's log says so too.
+//
 // Every failure reaches the caller as an AutomationError with a plain text and is also
 // written to the client's log ("ERPClient"), so a plug-in that swallows it still leaves
 // a trace.
@@ -39,6 +46,10 @@ struct HostSettings {
     int productId = 1;     // the installed product
     // Where GetFileList finds the server copies of libraries; empty: ClientPath + "Download/".
     QString downloadDir;
+    // Bounds of one SQL counter query: it runs on the user-interface thread.
+    int sqlMaxRows = 10000;
+    qint64 sqlMaxBytes = 16 * 1024 * 1024;
+    int sqlTimeoutMs = 10000;
 };
 
 // Shared by the host object and its sub-objects.

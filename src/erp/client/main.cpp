@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
 
     if (p.isSet(script)) {
         ScriptOptions o;
+        if (!p.isSet(plugin))
+            if (const QString problem = ClientWindow::programCodeProblem(p.value(program)); !problem.isEmpty()) return scriptError(problem);
         o.pluginPath = p.isSet(plugin) ? p.value(plugin)
                                        : ClientWindow::findPlugin(p.value(program), ClientWindow::pluginFolders(p.value(pluginDir)));
         if (o.pluginPath.isEmpty())

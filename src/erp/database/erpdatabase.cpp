@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -54,7 +53,9 @@ QList<QStringList> readTable(const QString& path, int columns) {
     return rows;
 }
 
-Variant fromQVariant(const QVariant& v) {
+}  // namespace
+
+Variant variantFromSql(const QVariant& v) {
     if (v.isNull()) return Variant::null();
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -71,6 +72,8 @@ Variant fromQVariant(const QVariant& v) {
         return Variant(v.toString());
     }
 }
+
+namespace {
 
 QVariant toBind(const Variant& v) {
     switch (v.type()) {
@@ -104,31 +107,6 @@ QString languageOfCodePage(const QString& codePage) {
     if (cp == QLatin1String("950")) return QStringLiteral("CHT");
     if (cp == QLatin1String("437") || cp == QLatin1String("1252")) return QStringLiteral("ENG");
     return QStringLiteral("CHS");
-}
-
-QString refuseUnlessSingleSelect(const QString& sql) {
-    QString s = sql.trimmed();
-    while (s.endsWith(QLatin1Char(';'))) {
-        s.chop(1);
-        s = s.trimmed();
-    }
-    if (s.isEmpty()) return QStringLiteral("the query is empty");
-    if (s.contains(QLatin1Char(';'))) return QStringLiteral("only one statement is allowed");
-    if (s.contains(QLatin1String("--")) || s.contains(QLatin1String("/*")))
-        return QStringLiteral("comments are not allowed in a query");
-    static const QRegularExpression head(QStringLiteral("^(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
-    if (!head.match(s).hasMatch()) return QStringLiteral("only SELECT queries are allowed");
-    // A data-changing statement hidden in a WITH clause; the read-only run would refuse
-    // it as well, this says why in plain words.
-    static const QRegularExpression dml(QStringLiteral("\\b(INSERT|UPDATE|DELETE|DROP|ALTER|CREATE|ATTACH|DETACH|PRAGMA|VACUUM|REPLACE\\s+INTO|GRANT|TRUNCATE|COPY)\\b"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    // Quoted texts may hold any word.
-    static const QRegularExpression quotedText(QStringLiteral("'[^']*'"));
-    QString unquoted = s;
-    unquoted.replace(quotedText, QStringLiteral("''"));
-    const auto m = dml.match(unquoted);
-    if (m.hasMatch()) return QStringLiteral("the query may not contain %1").arg(m.captured(1).toUpper());
-    return {};
 }
 
 QString ErpDatabase::defaultDataDir() {
@@ -289,7 +267,7 @@ QueryRows ErpDatabase::select(const QString& sql, const VariantList& binds, int 
                 }
                 VariantList row;
                 row.reserve(rec.count());
-                for (int c = 0; c < rec.count(); ++c) row << fromQVariant(q->value(c));
+                for (int c = 0; c < rec.count(); ++c) row << variantFromSql(q->value(c));
                 out.rows << row;
             }
         }

@@ -48,6 +48,10 @@ struct QueryRows {
     bool truncated = false;  // more rows existed than the caller allowed
 };
 
+// A value as a query answers it: NULL as Variant::null(), numbers as numbers, the rest
+// as text.
+Variant variantFromSql(const QVariant& v);
+
 struct CatalogueEntry {
     QString table;
     QString key;
@@ -65,8 +69,9 @@ inline constexpr const char* kDemoDbName = "REVevi60";
 // traditional Chinese (CHT), "437" English (ENG), anything else simplified Chinese (CHS).
 QString languageOfCodePage(const QString& codePage);
 
-// Empty when `sql` is one read-only query (SELECT or WITH, no ";" except one at the end,
-// no comments), else why it is refused.
+// Empty when `sql` is one read-only query (SELECT or WITH, no ";" except at the end, no
+// comments, no word that writes), else why it is refused. The statement is read with
+// its quoted texts and names, as the engines read it (sqlcounter.cpp).
 QString refuseUnlessSingleSelect(const QString& sql);
 
 class ErpDatabase {

@@ -20,9 +20,20 @@ QString quoted(const QString& s) { return QLatin1Char('"') + s + QLatin1Char('"'
 QString fileState(const QString& path) {
     const QFileInfo fi(path);
     if (!fi.exists()) return QStringLiteral("missing");
+    if (fi.isDir()) return QStringLiteral("exists, NOT a file but a folder");
+    if (!fi.isFile()) return QStringLiteral("exists, NOT a regular file");
     if (!fi.isReadable()) return QStringLiteral("exists, NOT readable");
     return QStringLiteral("exists");
 }
+
+// The profile a reader read: where, and whether its keys count.
+QString profileState(const QString& path, const QString& error) {
+    if (!error.isEmpty()) return path + QStringLiteral("  (NOT read: ") + error + QLatin1Char(')');
+    return path + QStringLiteral("  (") + fileState(path) +
+           (QFileInfo::exists(path) ? QString() : QStringLiteral(": every key takes its default")) + QLatin1Char(')');
+}
+
+bool validPort(int port) { return port >= 1 && port <= 65535; }
 
 QString folderState(const QString& path) {
     const QFileInfo fi(path);
@@ -130,7 +141,7 @@ void hostTable(Writer& w, const Variant& hosts) {
         QString note;
         if (i == hosts.lowBound(2)) note = QStringLiteral("  <- the dialog connects to this one");
         if (host.trimmed().isEmpty()) note += QStringLiteral("  (EMPTY host name)");
-        if (port < 1 || port > 65535) note += QStringLiteral("  (NOT a valid port)");
+        if (!validPort(port)) note += QStringLiteral("  (NOT a valid port)");
         w.raw(QStringLiteral("      %1  %2  %3%4")
                   .arg(i)
                   .arg(quoted(host).leftJustified(30))
@@ -186,16 +197,14 @@ Report BuildReport() {
     w.line(QStringLiteral("Result"), report.clientLoaded ? QStringLiteral("loaded") : QStringLiteral("NOT loaded"));
     w.line(QStringLiteral("ErrorCode"), !client.ErrorCode.isEmpty() ? errorMeaning(client.ErrorCode, registryFile, registryError)
                                         : report.clientLoaded  ? QStringLiteral("(none)")
+                                        : !client.ProfileError.isEmpty() ? QStringLiteral("(none, but the profile cannot be read)")
                                                                : QStringLiteral("(none, but ClientPath is not set in the registry key)"));
     if (!client.ClientPath.isEmpty()) {
         w.line(QStringLiteral("Installation folder"), client.ClientPath + QStringLiteral("  (") + folderState(client.ClientPath) + QLatin1Char(')'));
         w.line(QStringLiteral("Profile"), QStringLiteral("type %1 (%2), user %3")
                                               .arg(quoted(client.ProfileType), profileTypeMeaning(client.ProfileType),
                                                    quoted(client.ProfileUser)));
-        w.line(QStringLiteral("Profile file read"),
-               client.IniFileName + QStringLiteral("  (") + fileState(client.IniFileName) +
-                   (QFileInfo::exists(client.IniFileName) ? QString() : QStringLiteral(": every key takes its default")) +
-                   QLatin1Char(')'));
+        w.line(QStringLiteral("Profile file read"), profileState(client.IniFileName, client.ProfileError));
         w.line(QStringLiteral("LangType"), quoted(client.LangType));
         w.line(QStringLiteral("ProductVersion"), quoted(client.ProductVersion));
         w.line(QStringLiteral("SupportCallBack"), client.SupportCallBack ? QStringLiteral("yes") : QStringLiteral("no"));
@@ -225,18 +234,17 @@ Report BuildReport() {
     // every load. The result follows from the fields.
     const TDrovaneIniS server;
     w.title(QStringLiteral("Server side (DrovaneS.ini)"));
-    const bool serverLoaded = server.ErrorCode.isEmpty() && !server.ServerPath.isEmpty();
+    const bool serverLoaded = server.ErrorCode.isEmpty() && !server.ServerPath.isEmpty() && server.ProfileError.isEmpty();
     w.line(QStringLiteral("Result"), serverLoaded ? QStringLiteral("loaded") : QStringLiteral("NOT loaded"));
     w.line(QStringLiteral("ErrorCode"), !server.ErrorCode.isEmpty() ? errorMeaning(server.ErrorCode, registryFile, registryError)
                                         : serverLoaded ? QStringLiteral("(none)")
+                                        : !server.ProfileError.isEmpty() ? QStringLiteral("(none, but the profile cannot be read)")
                                                        : QStringLiteral("(none, but ServerPath is not set in the registry key)"));
+    if (!server.ProfileError.isEmpty()) w.line(QStringLiteral("Profile file read"), profileState(server.IniFileName, server.ProfileError));
     if (serverLoaded) {
         w.line(QStringLiteral("Installation folder"), server.ServerPath + QStringLiteral("  (") + folderState(server.ServerPath) + QLatin1Char(')'));
         w.line(QStringLiteral("Profile"), QStringLiteral("type %1, user %2").arg(quoted(server.ProfileType), quoted(server.ProfileUser)));
-        w.line(QStringLiteral("Profile file read"),
-               server.IniFileName + QStringLiteral("  (") + fileState(server.IniFileName) +
-                   (QFileInfo::exists(server.IniFileName) ? QString() : QStringLiteral(": every key takes its default")) +
-                   QLatin1Char(')'));
+        w.line(QStringLiteral("Profile file read"), profileState(server.IniFileName, server.ProfileError));
         w.line(QStringLiteral("ProductVersion"), quoted(server.ProductVersion));
         w.line(QStringLiteral("SupportCallBack"), server.SupportCallBack ? QStringLiteral("yes") : QStringLiteral("no"));
         codePages(w, server.SystemCodePage, server.UICodePage, server.DBCodePage, server.UIConvertKind, server.DBConvertKind);
@@ -258,9 +266,12 @@ Report BuildReport() {
                QStringLiteral("alias %1, user %2, password %3").arg(quoted(s.at(1, 0).toString()), quoted(s.at(1, 1).toString()), passwordState(s.at(1, 2))));
         w.line(QString(), QStringLiteral("type %1, name %2, driver %3").arg(quoted(s.at(1, 3).toString()), quoted(s.at(1, 4).toString()), quoted(s.at(1, 5).toString())));
         w.line(QString(), QStringLiteral("connection timeout %1, command timeout %2").arg(s.at(1, 6).toInt()).arg(s.at(1, 7).toInt()));
+        const auto portText = [](int port) {
+            return QString::number(port) + (validPort(port) ? QString() : QStringLiteral(" (NOT a valid port)"));
+        };
         w.line(QStringLiteral("Socket settings"), QStringLiteral("computer %1, server port %2, client socket port %3")
                                                       .arg(quoted(s.at(2, 0).toString()))
-                                                      .arg(s.at(2, 1).toInt())
+                                                      .arg(portText(s.at(2, 1).toInt()))
                                                       .arg(s.at(2, 2).toInt()));
         {
             const IniFile profile(server.IniFileName);

@@ -263,4 +263,27 @@ TEST(ScriptedDialog, StepsFillTheBadDebtConditionsAndAnswerItsWindows) {
     EXPECT_TRUE(end.contains(QLatin1String("2024")) && end.contains(QLatin1String("31"))) << end.toStdString();
 }
 
+// Asking for the page already shown is done, not refused; so is going back to it.
+TEST(ScriptedDialog, ThePageAlreadyShownIsNoRefusal) {
+    Installation inst;
+    auto context = makeHostContext(inst.db);
+    ScriptOptions o;
+    o.pluginPath = QStringLiteral(QLRP_PLUGIN_FILE);
+    o.waitMs = 30;
+    o.steps = QJsonDocument::fromJson(QByteArrayLiteral(R"([
+        {"page": 0}, {"page": 1}, {"page": 1}, {"page": "tsOption2"}, {"page": 0}, {"close": "Cancel"}
+    ])")).array();
+    const QJsonObject out = runScript(o, Variant(createHostObject(context)));
+    const QJsonArray steps = out.value(QStringLiteral("steps")).toArray();
+    ASSERT_EQ(steps.size(), 6) << QJsonDocument(out).toJson().toStdString();
+    const char* const now[] = {"tsOption1", "tsOption2", "tsOption2", "tsOption2", "tsOption1", nullptr};
+    for (int i = 0; i < 6; ++i) {
+        const QJsonObject s = steps.at(i).toObject();
+        EXPECT_TRUE(s.value(QStringLiteral("ok")).toBool()) << QJsonDocument(s).toJson().toStdString();
+        if (now[i]) {
+            EXPECT_EQ(s.value(QStringLiteral("now")).toString(), QString::fromLatin1(now[i])) << i;
+        }
+    }
+}
+
 }  // namespace

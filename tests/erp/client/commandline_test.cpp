@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testsupport.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -51,3 +53,41 @@ TEST(CommandLine, EveryProgramAnswersHelpAndVersion) {
 }
 
 }  // namespace
+
+// A port outside 1..65535 in a profile is refused by the server and by a client, not
+// wrapped to another port as a 16-bit number (99999 would become 34463).
+TEST(CommandLine, ProfilePortsOutsideTheRangeAreRefusedNotWrapped) {
+    qlrp::test::ScratchDir dir;
+    dir.write(QStringLiteral("registry.ini"), QStringLiteral("[HKEY_LOCAL_MACHINE\\Software\\QMR\\Drovane]\n"
+                                                             "ClientPath=%1/client/\nServerPath=%1/server/\n")
+                                                  .arg(dir.path()));
+    dir.write(QStringLiteral("client/DrovaneC.ini"), QStringLiteral("[Server Information]\nComputerName=127.0.0.1\nServerPort=99999\n"));
+    dir.write(QStringLiteral("server/DrovaneS.ini"), QStringLiteral("[DBPasswordCtrl]\nComputerName=127.0.0.1\nServerPort=99999\n"));
+    struct Case {
+        const char* program;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {QLRP_APPSERVER_EXE, {}},
+        {QLRP_ADMIN_EXE, {QStringLiteral("--tcp"), QStringLiteral("call"), QStringLiteral("SQLType")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QLRP_REGISTRY"), dir.file(QStringLiteral("registry.ini")));
+        env.insert(QStringLiteral("QLRP_APPSERVER_DB"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("server/Data/a.sqlite3")));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QString::fromLatin1(c.program), c.args);
+        const bool ended = p.waitForFinished(15000);
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+        const QString out = QString::fromLocal8Bit(p.readAll());
+        EXPECT_TRUE(ended) << "still running: " << out.toStdString();
+        EXPECT_NE(p.exitCode(), 0);
+        EXPECT_TRUE(out.contains(QLatin1String("99999")) && out.contains(QLatin1String("not a port"))) << out.toStdString();
+    }
+}

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFile>
@@ -230,6 +231,37 @@ TEST_F(ErpHost, SqlCounterAnswersRowsAndRefusesWrites) {
     EXPECT_THROW(c->callv(QStringLiteral("GetCounter"), "SIMPLESQL", Variant::arrayOf({"SELECT MA003 FROM QMRINTMA", "NOPE"}), where),
                  AutomationError);
     EXPECT_THROW(c->callv(QStringLiteral("GetCounter"), "NOSUCHCOUNTER", "", where), AutomationError);
+}
+
+// The counter answers for the company's own database only, stops an endless query at the
+// host's time limit, and says through its optional fourth argument what it cut.
+TEST_F(ErpHost, SqlCounterIsBoundedAndSaysWhatItCut) {
+    const DispatchPtr c = sub("Com_Counter");
+    const Variant where = Variant::arrayOf({"REVevi60", "REVevi60"});
+    const Variant many = Variant::arrayOf(
+        {"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 20000) SELECT n FROM r", ""});
+    VariantList cutArgs{QStringLiteral("SIMPLESQL"), many, where, Variant()};
+    const Variant rows = c->call(QStringLiteral("GetCounter"), cutArgs);
+    EXPECT_EQ(rows.elementCount(), 10000);
+    EXPECT_TRUE(cutArgs[3].toString().contains(QLatin1String("more than 10000 rows"))) << cutArgs[3].toString().toStdString();
+    VariantList wholeArgs{QStringLiteral("SIMPLESQL"), Variant::arrayOf({"SELECT 'a;b' AS \"update\"", "update"}), where, Variant()};
+    EXPECT_EQ(c->call(QStringLiteral("GetCounter"), wholeArgs)[0][0].toString(), QStringLiteral("a;b"));
+    EXPECT_EQ(wholeArgs[3].toString(), QString());
+
+    // A company that does not live in the database named gets nothing from it.
+    EXPECT_THROW(c->callv(QStringLiteral("GetCounter"), "SIMPLESQL", Variant::arrayOf({"SELECT 1", ""}),
+                          Variant::arrayOf({"OTHERCO", "REVevi60"})),
+                 AutomationError);
+    EXPECT_TRUE(m_context->lastError.contains(QLatin1String("does not live in database"))) << m_context->lastError.toStdString();
+
+    m_context->settings.sqlTimeoutMs = 300;
+    QElapsedTimer t;
+    t.start();
+    EXPECT_THROW(c->callv(QStringLiteral("GetCounter"), "SIMPLESQL",
+                          Variant::arrayOf({"SELECT COUNT(*) FROM COPMA a, COPMA b, COPMA c, COPMA d, COPMA e", ""}), where),
+                 AutomationError);
+    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_TRUE(m_context->lastError.contains(QLatin1String("longer than 300 ms"))) << m_context->lastError.toStdString();
 }
 
 TEST_F(ErpHost, LookupWindowAnswersChosenRowsAndRefusesWrongRequests) {
@@ -616,6 +648,8 @@ TEST(ScriptedMode, StepsThatCannotBeDoneFailWithAReason) {
         {R"({"set": "ed05", "value": 1})", "names no property"},
         {R"({"set": "ed05.Text"})", "give the value"},
         {R"({"key": "Hyperspace"})", "unknown key"},
+        {R"({"text": 5})", "JSON text"},
+        {R"({"text": ["C00001"]})", "JSON text"},
         {R"({"select": "ed05", "item": "A"})", "not a list"},
         {R"({"page": 1})", "no pages"},
         {R"({"date": "20240230"})", "not a date"},
@@ -669,7 +703,14 @@ TEST(ScriptedMode, BadInputGivesErrorsNotCrashes) {
         {{QStringLiteral("--plugin-file"), QStringLiteral(QLRP_TEST_PLUGIN), QStringLiteral("--data"), QStringLiteral("[1, ")}, "not JSON"},
         {{QStringLiteral("--plugin-file"), QStringLiteral(QLRP_TEST_PLUGIN), QStringLiteral("--user"), QStringLiteral("THROW")}, "failed on purpose"},
         {{QStringLiteral("--plugin-file"), QStringLiteral(QLRP_TEST_PLUGIN), QStringLiteral("--press"), QStringLiteral("btnNothing")}, "no component"},
+        // A program code that climbs out of the plug-in folder to a library that is there.
+        {{QStringLiteral("--plugin-dir"), dir.file(QStringLiteral("lib/plugins")), QStringLiteral("--program"), QStringLiteral("../../X1")},
+         "not a program code"},
+        {{QStringLiteral("--plugin-dir"), dir.file(QStringLiteral("lib/plugins")), QStringLiteral("--program"), QStringLiteral("/tmp/X1")},
+         "not a program code"},
     };
+    QDir().mkpath(dir.file(QStringLiteral("lib/plugins")));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QLRP_TEST_PLUGIN), dir.file(QStringLiteral("X1C.so"))));
     for (const Case& c : cases) {
         int code = 0;
         const QJsonObject out = runClient(QStringList{QStringLiteral("--script"), QStringLiteral("--db"), db, QStringLiteral("--wait"),

@@ -96,6 +96,17 @@ TEST(ErpDatabase, OnlySingleReadOnlyQueriesPass) {
         {"PRAGMA query_only = OFF", false},
         {"ATTACH DATABASE '/tmp/x' AS x", false},
         {"SELECTION", false},
+        // Quoted texts and names are read as such, wherever a ";", "--" or a word stands.
+        {"SELECT 'a;b'", true},
+        {"SELECT 'x--y', '/*' FROM QMRMA", true},
+        {"SELECT MA001 AS \"update\" FROM QMRMA", true},
+        {"SELECT 'a'';b' FROM QMRMA; ", true},
+        {"SELECT 'a'; DELETE FROM QMRMA", false},
+        {"SELECT \"a\" FROM QMRMA; SELECT 1", false},
+        {"SELECT E'\\''; DELETE FROM QMRMA; SELECT '", false},
+        {"SELECT $$;$$", false},
+        {"SELECT 'unclosed; DELETE FROM QMRMA", false},
+        {"SELECT * INTO x FROM QMRMA", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(refuseUnlessSingleSelect(QString::fromLatin1(c.sql)).isEmpty(), c.allowed) << c.sql;

@@ -119,6 +119,9 @@ TEST_F(Doctor, ProblemsAreNamed) {
          {QStringLiteral("TLS CA file               ") + dir.file(QStringLiteral("client/ca.pem  (missing)")),
           QStringLiteral("TLS certificate file      NOT set: the server will not start"),
           QStringLiteral("TLS key file              ") + dir.file(QStringLiteral("server/server.key  (missing)"))}},
+        {"server port out of range",
+         [&] { edit(QStringLiteral("server/DrovaneS.ini"), QStringLiteral("ServerPort=211"), QStringLiteral("ServerPort=99999")); }, true,
+         {QStringLiteral("server port 99999 (NOT a valid port)")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -127,5 +130,35 @@ TEST_F(Doctor, ProblemsAreNamed) {
         const doctor::Report r = doctor::BuildReport();
         EXPECT_EQ(r.clientLoaded, c.clientLoaded) << r.text.toStdString();
         for (const QString& e : c.expected) EXPECT_TRUE(r.text.contains(e)) << e.toStdString() << "\n" << r.text.toStdString();
+    }
+}
+
+// A profile or registry file the readers refuse is reported as an error with the reason,
+// never as a healthy profile whose keys all take their defaults.
+TEST_F(Doctor, UnreadableProfilesAreErrorsWithTheReason) {
+    for (const auto& c : test::kUnreadableCases) {
+        SCOPED_TRACE(c.what);
+        const QString says = QString::fromLatin1(c.says);
+        const QStringList places{QStringLiteral("client/DrovaneC.ini"), QStringLiteral("server/DrovaneS.ini"), QStringLiteral("registry.ini")};
+        for (const QString& p : places) test::removePath(dir.file(p));
+        SetUp();
+        test::makeUnreadable(dir.file(QStringLiteral("client/DrovaneC.ini")), c.kind);
+        test::makeUnreadable(dir.file(QStringLiteral("server/DrovaneS.ini")), c.kind);
+        const doctor::Report r = doctor::BuildReport();
+        SCOPED_TRACE(r.text.toStdString());
+        EXPECT_FALSE(r.clientLoaded);
+        EXPECT_TRUE(r.text.contains(dir.file(QStringLiteral("client/DrovaneC.ini")) + QStringLiteral("  (NOT read: ")));
+        EXPECT_TRUE(r.text.contains(dir.file(QStringLiteral("server/DrovaneS.ini")) + QStringLiteral("  (NOT read: ")));
+        EXPECT_EQ(r.text.count(QStringLiteral("(none, but the profile cannot be read)")), 2);
+        EXPECT_GE(r.text.count(says), 2);
+        EXPECT_FALSE(r.text.contains(QStringLiteral("every key takes its default")));
+
+        for (const QString& p : places) test::removePath(dir.file(p));
+        SetUp();
+        test::makeUnreadable(dir.file(QStringLiteral("registry.ini")), c.kind);
+        const doctor::Report noRegistry = doctor::BuildReport();
+        EXPECT_FALSE(noRegistry.clientLoaded);
+        EXPECT_TRUE(noRegistry.text.contains(QStringLiteral("E;000015"))) << noRegistry.text.toStdString();
+        EXPECT_TRUE(noRegistry.text.contains(says)) << noRegistry.text.toStdString();
     }
 }

@@ -140,7 +140,11 @@ QString key(StepCall& c) {
     return sendStrokes(c, {*k});
 }
 
-QString text(StepCall& c) { return sendStrokes(c, typingStrokes(c.target)); }
+QString text(StepCall& c) {
+    // A number or anything else would type nothing and pass for done.
+    if (!c.arg.isString()) return QStringLiteral("give the characters to type as a JSON text, e.g. {\"text\": \"C00001\"}");
+    return sendStrokes(c, typingStrokes(c.target));
+}
 
 QString page(StepCall& c) {
     TPageControl* pc = nullptr;
@@ -164,7 +168,8 @@ QString page(StepCall& c) {
         if (!sheet || sheet->PageControl() != pc) return QStringLiteral("\"%1\" has no page \"%2\"").arg(pc->objectName(), c.target);
     }
     if (!sheet->GetTabVisible()) return QStringLiteral("page \"%1\" has no tab to click").arg(sheet->objectName());
-    if (!pc->SelectPage(sheet)) return QStringLiteral("the dialog refused to change to page \"%1\"").arg(sheet->objectName());
+    // A click on the tab of the page already shown changes nothing and is no refusal.
+    if (pc->ActivePage() != sheet && !pc->SelectPage(sheet)) return QStringLiteral("the dialog refused to change to page \"%1\"").arg(sheet->objectName());
     c.outcome[QStringLiteral("now")] = sheet->objectName();
     c.session.settle();
     return {};
