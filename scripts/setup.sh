@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6network6
   libopencc-dev opencc libopencc-data
   libpugixml-dev libsqlite3-dev
-  fonts-noto-cjk
+  fonts-noto-cjk libxlsxwriter-dev qt6-svg-dev poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client
   xvfb xauth

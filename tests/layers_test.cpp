@@ -46,6 +46,7 @@ const std::map<QString, QStringList>& rules() {
         // The ERP around the plug-in: of the plug-in it sees the controller contract only.
         {"src/erp/appserver", {"src/core", "src/runtime", "src/dataaccess"}},
         {"src/erp/database", {"src/core", "src/runtime", "src/erp/appserver"}},
+        {"src/erp/counterpart", {"src/core", "src/runtime"}},
         {"src/erp/client",
          {"src/core", "src/runtime", "src/erp/database", "src/erp/appserver", "src/plugin/host/dllbasectrller.h"}},
         // The scripted mode reaches into a dialog's components, so it is a library of its
