@@ -47,6 +47,7 @@ const std::map<QString, QStringList>& rules() {
         {"src/erp/appserver", {"src/core", "src/runtime", "src/dataaccess"}},
         {"src/erp/database", {"src/core", "src/runtime", "src/erp/appserver"}},
         {"src/erp/counterpart", {"src/core", "src/runtime"}},
+        {"src/erp/worker", {"src/core", "src/runtime", "src/erp/counterpart/svrbasectrller.h"}},
         {"src/erp/client",
          {"src/core", "src/runtime", "src/erp/database", "src/erp/appserver", "src/plugin/host/dllbasectrller.h"}},
         // The scripted mode reaches into a dialog's components, so it is a library of its
