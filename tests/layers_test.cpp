@@ -25,7 +25,7 @@ const std::map<QString, QStringList>& rules() {
     static const std::map<QString, QStringList> table = {
         // The lowest layers.
         {"src/core", {}},
-        {"src/runtime", {"src/core"}},
+        {"src/runtime", {"src/core", "src/libs/divezivivu"}},
         {"src/vcl", {"src/core"}},
         {"src/dataaccess", {"src/core"}},
         // Outside libraries: loaded by name, they know nothing of the product.

@@ -6,10 +6,13 @@
 #include "erp/counterpart/badebtreport.h"
 #include "erp/counterpart/reportrequest.h"
 #include "erp/counterpart/svrbasectrller.h"
+#include "runtime/translator.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
+
+#include <memory>
 
 namespace qlrp::counterpart {
 namespace {
@@ -59,8 +62,17 @@ public:
             ReportSettings settings = m_settings;
             if (settings.outputDir.isEmpty()) settings.outputDir = defaultOutputDir(request);
             settings.storage = m_database.valid() ? m_database : appserver::StorageConfig::resolve();
+            // A Big5 interface reads the data in traditional characters, converted by the
+            // same translator library as the dialog's texts.
+            std::unique_ptr<TTranslator> translator;
+            if (!request.batch && request.codePage == QLatin1String("950")) {
+                translator = std::make_unique<TTranslator>();
+                settings.toTraditional = [t = translator.get()](const QString& text) { return t->GBtoBIG5(text); };
+            }
             produceReport(request, settings);
             return 0;
+        } catch (const TranslatorError& e) {
+            m_error = QStringLiteral("The bad-debt report could not be made: ") + e.message();
         } catch (const ReportError& e) {
             m_error = QStringLiteral("The bad-debt report could not be made: ") + e.text();
         } catch (const std::exception& e) {

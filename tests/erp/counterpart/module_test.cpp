@@ -67,6 +67,16 @@ TEST(CounterpartModule, RunsARequestAndRefusesABadOneWithAText) {
               (QStringList{QStringLiteral("QLRP44_202404010001.html"), QStringLiteral("QLRP44_202404010001.json"),
                            QStringLiteral("QLRP44_202404010001.xlsx")}));
 
+    // A Big5 interface: the data in traditional characters through the translator library.
+    values.at(5) = Variant(QStringLiteral("EUR"));
+    EXPECT_TRUE(c->SetOption(QStringLiteral("OutputDir"), Variant(dir.file(QStringLiteral("cht")))));
+    EXPECT_EQ(c->Execute(reportRequest(values, QStringLiteral("950"))), 0) << c->ErrorText();
+    const QString cht = readFile(dir.file(QStringLiteral("cht/QLRP44_202404010001.html")));
+    EXPECT_TRUE(cht.contains(QStringLiteral("壞賬明細表")));
+    EXPECT_TRUE(cht.contains(QStringLiteral("瑞維精密機械股份有限公司"))) << "the company's name converted";
+    EXPECT_TRUE(cht.contains(QStringLiteral("業務")));
+    EXPECT_FALSE(cht.contains(QStringLiteral("业务")));
+
     // A second controller keeps nothing of the first: no database set, none in the profile.
     auto other = lib.controller();
     ASSERT_TRUE(other);
