@@ -56,6 +56,7 @@ const std::map<QString, QStringList>& rules() {
          {"src/core", "src/runtime", "src/vcl", "src/erp/client", "src/plugin/host/dllbasectrller.h"}},
         // Tools, as their role needs.
         {"src/tools/qlrp-config", {"src/core", "src/runtime"}},
+        {"src/tools/baddebt-data", {"src/core", "src/runtime", "src/erp/appserver", "src/erp/database"}},
         {"src/tools/langtool", {"src/core", "src/runtime", "src/plugin/language"}},
         {"src/tools/controls-gallery",
          {"src/core", "src/runtime", "src/vcl", "src/plugin/language", "src/plugin/controls", "src/plugin/report"}},

@@ -19,7 +19,7 @@ constexpr double kLine = 4.6;
 constexpr double kChartH = 72;
 constexpr int kResolution = 300;
 // Column widths, in report order; they add up to the width between the margins.
-constexpr double kWidths[12] = {24, 18, 16, 38, 26, 22, 11, 25, 15, 25, 22, 25};
+constexpr double kWidths[12] = {24, 18, 16, 35, 26, 22, 14, 25, 15, 25, 22, 25};
 enum Align { L, C, R };
 constexpr Align kAlign[12] = {L, L, L, L, L, L, C, R, R, R, L, L};
 
