@@ -46,6 +46,61 @@ QJsonArray totalsJson(const QList<CurrencyTotal>& totals) {
 
 }  // namespace
 
+ReportDocument prepareDocument(ReportSource& source, const ReportRequest& request, const ReportSettings& settings) {
+    ReportDocument doc;
+    doc.request = request;
+    doc.language = request.batch ? Language::CHS : languageOfCodePage(request.codePage);
+    if (doc.language == Language::CHT) doc.convert = settings.toTraditional;
+    doc.company = source.company(request.companyId, request.dbName);
+    doc.title = doc.data(source.programName(QStringLiteral("QLRP44"), doc.language == Language::ENG));
+    if (doc.title.trimmed().isEmpty()) doc.title = doc.texts().title;
+    doc.printDate = request.conditions.printDate.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) : request.conditions.printDate;
+    doc.conditions = conditionLine(request.conditions, doc.language, doc.company.dateSeparator, doc.convert);
+    doc.overview = source.overview(request.conditions);
+    return doc;
+}
+
+void writeOutputs(ReportSource& source, const ReportDocument& doc, const std::vector<ReportOutput*>& outputs, ReportResult* result) {
+    for (ReportOutput* o : outputs) o->begin(doc);
+    QString current;
+    bool any = false;
+    QList<CurrencyTotal> sub;
+    int subCount = 0;
+    const auto closeGroup = [&] {
+        if (!any) return;
+        for (ReportOutput* o : outputs) o->subtotal(sub, subCount);
+        sub.clear();
+        subCount = 0;
+    };
+    source.fetch(doc.request.conditions, [&](const ReportRow& r) {
+        if (!any || r.customer != current) {
+            closeGroup();
+            current = r.customer;
+            any = true;
+            for (ReportOutput* o : outputs) o->customer(r.customer, r.customerName);
+        }
+        for (ReportOutput* o : outputs) o->row(r);
+        addToTotals(sub, r);
+        addToTotals(result->totals, r);
+        ++subCount;
+        ++result->rows;
+        result->local += r.local;
+    });
+    closeGroup();
+    for (ReportOutput* o : outputs) o->totals(result->totals, result->local, result->rows);
+    // Every output finishes before any is announced; a failure takes them all.
+    std::vector<QString> done;
+    try {
+        for (ReportOutput* o : outputs) {
+            o->end();
+            done.push_back(o->path());
+        }
+    } catch (...) {
+        for (const QString& f : done) QFile::remove(f);
+        throw;
+    }
+}
+
 QString reportBaseName(const ReportRequest& request) {
     QString serial = request.serialText.isEmpty() ? request.jobText : request.serialText;
     QString safe;
@@ -60,16 +115,7 @@ ReportResult produceReport(const ReportRequest& request, const ReportSettings& s
     if (!QDir().mkpath(settings.outputDir)) throw ReportError(QStringLiteral("cannot make the output folder %1").arg(settings.outputDir));
 
     ReportSource source(settings.storage);
-    ReportDocument doc;
-    doc.request = request;
-    doc.language = request.batch ? Language::CHS : languageOfCodePage(request.codePage);
-    if (doc.language == Language::CHT) doc.convert = settings.toTraditional;
-    doc.company = source.company(request.companyId, request.dbName);
-    doc.title = doc.data(source.programName(QStringLiteral("QLRP44"), doc.language == Language::ENG));
-    if (doc.title.trimmed().isEmpty()) doc.title = doc.texts().title;
-    doc.printDate = request.conditions.printDate.isEmpty() ? QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) : request.conditions.printDate;
-    doc.conditions = conditionLine(request.conditions, doc.language, doc.company.dateSeparator, doc.convert);
-    doc.overview = source.overview(request.conditions);
+    const ReportDocument doc = prepareDocument(source, request, settings);
 
     const QDir dir(settings.outputDir);
     const QString base = reportBaseName(request);
@@ -78,46 +124,11 @@ ReportResult produceReport(const ReportRequest& request, const ReportSettings& s
     if (settings.outputs & kOutputHtml) outputs.push_back(std::make_unique<HtmlOutput>(dir.filePath(base + QStringLiteral(".html"))));
     auto* xlsx = new XlsxOutput(dir.filePath(base + QStringLiteral(".xlsx")));
     outputs.emplace_back(xlsx);
+    std::vector<ReportOutput*> all;
+    for (auto& o : outputs) all.push_back(o.get());
 
     ReportResult result;
-    for (auto& o : outputs) o->begin(doc);
-    QString current;
-    bool any = false;
-    QList<CurrencyTotal> sub;
-    int subCount = 0;
-    const auto closeGroup = [&] {
-        if (!any) return;
-        for (auto& o : outputs) o->subtotal(sub, subCount);
-        sub.clear();
-        subCount = 0;
-    };
-    source.fetch(request.conditions, [&](const ReportRow& r) {
-        if (!any || r.customer != current) {
-            closeGroup();
-            current = r.customer;
-            any = true;
-            for (auto& o : outputs) o->customer(r.customer, r.customerName);
-        }
-        for (auto& o : outputs) o->row(r);
-        addToTotals(sub, r);
-        addToTotals(result.totals, r);
-        ++subCount;
-        ++result.rows;
-        result.local += r.local;
-    });
-    closeGroup();
-    for (auto& o : outputs) o->totals(result.totals, result.local, result.rows);
-    // Every output finishes before any is announced; a failure takes them all.
-    std::vector<QString> done;
-    try {
-        for (auto& o : outputs) {
-            o->end();
-            done.push_back(o->path());
-        }
-    } catch (...) {
-        for (const QString& f : done) QFile::remove(f);
-        throw;
-    }
+    writeOutputs(source, doc, all, &result);
     if (settings.outputs & kOutputReportFile) result.pages = PdfOutput::countPages(doc);
     for (auto& o : outputs) result.files.append({o->kind(), o->path(), QFileInfo(o->path()).size()});
 

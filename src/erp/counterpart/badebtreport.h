@@ -5,6 +5,7 @@
 
 #include "core/export.h"
 #include "erp/counterpart/reportdata.h"
+#include "erp/counterpart/reportdocument.h"
 #include "erp/counterpart/reportrequest.h"
 #include "runtime/storageconfig.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 QLRP_INTERFACE_BEGIN
 
@@ -50,6 +52,12 @@ QString reportBaseName(const ReportRequest& request);
 
 // Throws ReportError; then no file of this report is left in the folder.
 ReportResult produceReport(const ReportRequest& request, const ReportSettings& settings);
+
+// The two steps of produceReport, for callers that choose their own outputs (the
+// benchmarks): the header facts and the overview, then one pass over the rows into
+// every output (begin to end). Both throw ReportError.
+ReportDocument prepareDocument(ReportSource& source, const ReportRequest& request, const ReportSettings& settings);
+void writeOutputs(ReportSource& source, const ReportDocument& doc, const std::vector<ReportOutput*>& outputs, ReportResult* result);
 
 }  // namespace qlrp::counterpart
 

@@ -16,7 +16,7 @@ figure{margin:8px 0 16px} figure svg{max-width:100%;height:auto}
 table{border-collapse:collapse;width:100%;font-size:12px}
 thead th{position:sticky;top:0;background:#e8eef6;border-bottom:1px solid #333;padding:4px;text-align:left}
 td{padding:2px 4px;border-bottom:1px solid #eee;vertical-align:top}
-.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}
+.num{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap;padding-right:12px}
 .ctr{text-align:center}
 tr.group td{font-weight:bold;background:#f6f6f6;padding-top:6px}
 tr.sub td{font-style:italic;border-bottom:1px solid #bbb}

@@ -123,8 +123,11 @@ ReportSource::ReportSource(const appserver::StorageConfig& config) {
         if (failure.isEmpty() && m_postgres) {
             QSqlQuery q(db);
             if (!q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))) failure = q.lastError().text();
+            // The overview and the rows come from one snapshot, so the page count printed
+            // on the first page is the number of pages that follow.
+            if (failure.isEmpty() && !q.exec(QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"))) failure = q.lastError().text();
             if (failure.isEmpty() && !config.schema.isEmpty() &&
-                !q.exec(QStringLiteral("SET search_path TO \"%1\"").arg(QString(config.schema).remove(QLatin1Char('"')))))
+                !q.exec(QStringLiteral("SET search_path TO \"%1\"").arg(config.schema.toLower().remove(QLatin1Char('"')))))
                 failure = q.lastError().text();
         }
     }
@@ -137,6 +140,7 @@ ReportSource::ReportSource(const appserver::StorageConfig& config) {
 ReportSource::~ReportSource() {
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (m_postgres) QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         db.close();
     }
     QSqlDatabase::removeDatabase(m_connection);

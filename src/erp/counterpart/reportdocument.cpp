@@ -48,7 +48,8 @@ void drawChart(QPainter& p, const QRectF& area, const ReportDocument& doc) {
     p.setFont(bold);
     p.drawText(QRectF(left.left(), left.top(), left.width(), lh), Qt::AlignLeft | Qt::AlignVCenter, t.chartMonths);
     p.setFont(font);
-    const QRectF plot(left.left() + lh * 0.5, left.top() + lh * 2.4, left.width() - lh, left.height() - lh * 4.2);
+    // Room on both sides for the first and last month's labels, centred under their bars.
+    const QRectF plot(left.left() + lh * 2, left.top() + lh * 2.4, left.width() - lh * 4, left.height() - lh * 4.2);
     Cents most = 1;
     for (const auto& m : doc.overview.months) most = std::max(most, m.second);
     p.setPen(QPen(grid, 0));
@@ -85,12 +86,13 @@ void drawChart(QPainter& p, const QRectF& area, const ReportDocument& doc) {
     p.setFont(font);
     const auto& largest = doc.overview.largest;
     const qreal rowH = std::min(lh * 1.6, (right.height() - lh * 2.4) / 10.0);
-    const qreal nameW = right.width() * 0.38, amountW = right.width() * 0.2;
+    const qreal nameW = right.width() * 0.42, amountW = right.width() * 0.2;
     const Cents top = largest.isEmpty() ? 1 : std::max<Cents>(1, largest.first().local);
     for (int i = 0; i < largest.size(); ++i) {
         const auto& c = largest[i];
         const qreal y = right.top() + lh * 2.4 + rowH * i;
-        const QString name = doc.data(c.name.isEmpty() ? c.code : c.name);
+        // Short names repeat across customers; the code tells them apart.
+        const QString name = c.code + QLatin1Char(' ') + doc.data(c.name);
         p.setPen(ink);
         p.drawText(QRectF(right.left(), y, nameW - lh * 0.4, rowH), Qt::AlignRight | Qt::AlignVCenter,
                    QFontMetricsF(font).elidedText(name, Qt::ElideRight, nameW - lh * 0.4));
