@@ -32,6 +32,7 @@ namespace {
 QString databaseWith(int entries) {
     static int argc = 1;
     static char name[] = "qlrp_bench", *argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);  // fonts and the PDF painter; never destroyed
     const QString dir = qEnvironmentVariableIsEmpty("QLRP_BENCH_REPORT_DIR") ? QDir::tempPath() : qEnvironmentVariable("QLRP_BENCH_REPORT_DIR");
     const QString file = QDir(dir).filePath(QStringLiteral("qlrp-bench-report-%1.sqlite3").arg(entries));

@@ -348,3 +348,29 @@ TEST(ReportOutputs, AMissingDatabaseOrCompanyIsAnErrorAndLeavesNoFile) {
     }
     EXPECT_TRUE(QDir(out.path()).entryList(QDir::Files).isEmpty());
 }
+
+TEST(ReportOutputs, TheSpreadsheetHoldsNumbersDatesAndFormulasOverItsDetail) {
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty()) GTEST_SKIP() << "unzip is missing";
+    const DemoCompany* company = demo(Engine::SQLite);
+    Variant values = conditionValues();
+    values.at(1) = listValue({QStringLiteral("C00001"), QStringLiteral("C00003")});
+    ScratchDir out;
+    const ReportResult result = run(*company, reportRequest(values), out.path(), 0);
+    const auto part = [&](const char* name) {
+        QProcess p;
+        p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), out.file(QStringLiteral("QLRP44_202404010001.xlsx")), QString::fromLatin1(name)});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString detail = part("xl/worksheets/sheet1.xml"), totals = part("xl/worksheets/sheet2.xml"), book = part("xl/workbook.xml");
+    EXPECT_TRUE(detail.contains(QStringLiteral("<dimension ref=\"A1:L%1\"/>").arg(result.rows + 1))) << "a heading and one row per entry";
+    EXPECT_TRUE(detail.contains(QStringLiteral("state=\"frozen\"")));
+    // The first entry of C00001 (2022-05-09): the date as a serial number, the amount as a number.
+    EXPECT_TRUE(detail.contains(QStringLiteral("<v>44690</v>"))) << "dates are dates";
+    EXPECT_TRUE(detail.contains(QStringLiteral("<v>270747</v>"))) << "amounts are numbers";
+    EXPECT_TRUE(book.contains(QStringLiteral("_xlnm._FilterDatabase"))) << "the detail sheet has an autofilter";
+    EXPECT_TRUE(book.contains(QStringLiteral("name=\"明细\"")));
+    EXPECT_TRUE(book.contains(QStringLiteral("name=\"汇总\"")));
+    EXPECT_TRUE(totals.contains(QStringLiteral("SUMIFS('明细'!$J:$J,'明细'!$C:$C,\"C00003\"")));
+    EXPECT_TRUE(totals.contains(QStringLiteral("SUM('明细'!$J:$J)")));
+}
