@@ -22,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <memory>
 
 using namespace qlrp;
@@ -53,6 +54,14 @@ ReportRequest everything(int style = 1) {
     r.conditions.printDate = QStringLiteral("20241231");
     r.conditions.footer.lines = r.conditions.signOff.lines = {QStringLiteral("制表"), QStringLiteral("审核"), QStringLiteral("核准")};
     return r;
+}
+
+// The process's CPU time: on a machine shared with others the wall clock counts their
+// work too, so the ratio is given both ways.
+qint64 cpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 // The bare fetch: the report's rows, with the names joined in, read column by column.
@@ -101,12 +110,17 @@ qint64 oneOutput(const QString& file, Kind kind, const QString& out) {
 void BM_ReportOutputVsBareFetch(benchmark::State& state) {
     const QString file = databaseWith(int(state.range(1)));
     QTemporaryDir out;
-    qint64 reportNs = 0, bareNs = 0;
+    qint64 reportNs = 0, bareNs = 0, reportCpu = 0, bareCpu = 0;
     for (auto _ : state) {
+        qint64 c = cpuNs();
         bareNs += bareFetch(file);
+        bareCpu += cpuNs() - c;
+        c = cpuNs();
         reportNs += oneOutput(file, Kind(state.range(0)), out.path());
+        reportCpu += cpuNs() - c;
     }
     state.counters["ratio"] = bareNs > 0 ? double(reportNs) / double(bareNs) : 0.0;
+    state.counters["cpu_ratio"] = bareCpu > 0 ? double(reportCpu) / double(bareCpu) : 0.0;
     state.counters["bare_ms"] = double(bareNs) / 1e6 / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(1));
     state.SetLabel(state.range(0) == Html ? "html" : state.range(0) == Pdf ? "pdf" : "xlsx");

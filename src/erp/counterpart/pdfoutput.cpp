@@ -6,6 +6,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <memory>
 
 namespace qlrp::counterpart {
 
@@ -41,6 +42,8 @@ public:
             m_font.setPointSizeF(7.5);
             m_bold = m_font;
             m_bold.setBold(true);
+            m_metrics = std::make_unique<QFontMetricsF>(m_font, painter->device());
+            m_boldMetrics = std::make_unique<QFontMetricsF>(m_bold, painter->device());
         }
     }
 
@@ -208,11 +211,15 @@ private:
     }
 
     // A row of cells; `span` first cells are joined into one (labels of total lines).
+    // Cells are placed by their measured width at a baseline rather than laid out in a
+    // rectangle: a long report draws millions of them, and the layout path costs several
+    // times more. Only the free-text columns can be too long and are cut with "…".
     void drawCells(const QString (&cells)[12], bool strong, int span = 1) {
-        const QFont& f = strong ? m_bold : m_font;
-        const QFontMetricsF fm(f, m_p->device());
-        m_p->setFont(f);
+        const QFontMetricsF& fm = strong ? *m_boldMetrics : *m_metrics;
+        m_p->setFont(strong ? m_bold : m_font);
         m_p->setPen(Qt::black);
+        const double baseline = mm(m_y + kLine / 2) + (fm.ascent() - fm.descent()) / 2;
+        const double pad = mm(0.8);
         double x = kLeft;
         for (int i = 0; i < 12; ++i) {
             double w = kWidths[i];
@@ -220,8 +227,13 @@ private:
                 for (int j = 1; j < span; ++j) w += kWidths[j];
             else if (i < span) continue;
             if (!cells[i].isEmpty()) {
-                const QString text = fm.elidedText(cells[i], Qt::ElideRight, mm(w - 1.6));
-                m_p->drawText(QRectF(mm(x + 0.8), mm(m_y), mm(w - 1.6), mm(kLine)), alignOf(i == 0 ? L : kAlign[i]) | Qt::AlignVCenter, text);
+                const double room = mm(w) - 2 * pad;
+                const bool freeText = i == 0 || i == 3 || i == 4 || i == 5 || i == 11;
+                const QString text = freeText ? fm.elidedText(cells[i], Qt::ElideRight, room) : cells[i];
+                const Align a = i == 0 ? L : kAlign[i];
+                const double left = mm(x) + pad;
+                const double tx = a == L ? left : a == R ? left + room - fm.horizontalAdvance(text) : left + (room - fm.horizontalAdvance(text)) / 2;
+                m_p->drawText(QPointF(tx, baseline), text);
             }
             x += w;
         }
@@ -240,6 +252,7 @@ private:
     double m_reserved = 0;
     int m_footerLines = 0;
     QFont m_font, m_bold;
+    std::unique_ptr<QFontMetricsF> m_metrics, m_boldMetrics;  // made once: every cell is measured
 };
 
 namespace {

@@ -40,9 +40,13 @@ ScratchDir& scratch() {
     return dir;
 }
 
+std::map<Engine, std::unique_ptr<DemoCompany>>& made() {
+    static std::map<Engine, std::unique_ptr<DemoCompany>> companies;
+    return companies;
+}
+
 const DemoCompany* demo(Engine engine) {
-    static std::map<Engine, std::unique_ptr<DemoCompany>> made;
-    auto& slot = made[engine];
+    auto& slot = made()[engine];
     if (slot) return slot.get();
     auto d = std::make_unique<DemoCompany>();
     if (engine == Engine::SQLite) {
@@ -61,8 +65,9 @@ const DemoCompany* demo(Engine engine) {
 // Drops the PostgreSQL schema when the program ends.
 struct DropSchemas : ::testing::Environment {
     void TearDown() override {
-        const DemoCompany* d = demo(Engine::PostgreSQL);
-        if (!d) return;
+        const auto it = made().find(Engine::PostgreSQL);
+        if (it == made().end() || !it->second) return;  // this program made none
+        const DemoCompany* d = it->second.get();
         erp::ErpDatabase db(d->config);
         QSqlQuery(db.database()).exec(QStringLiteral("SET client_min_messages TO WARNING"));
         QSqlQuery(db.database()).exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(d->schema));
