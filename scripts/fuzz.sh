@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh 300 lang_apply_fuzz   a language document applied to a form
 #   scripts/fuzz.sh 600 signin_frame_fuzz the first frame of a connection, its sign-in
 #   scripts/fuzz.sh 600 profile_read_fuzz the profile and registry-file reader
+#   scripts/fuzz.sh 600 request_read_fuzz the bad-debt report's request reader
 # New inputs go to build-fuzz/corpus/wire, crashes to build-fuzz/artifacts/; the seeds
 # in fuzz/corpus/wire are read, never written.
 set -euo pipefail

@@ -9,7 +9,7 @@ PACKAGES=(
   libopencc-dev opencc libopencc-data
   libpugixml-dev libsqlite3-dev libsodium-dev
   openssl
-  fonts-noto-cjk
+  fonts-noto-cjk libxlsxwriter-dev qt6-svg-dev poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql postgresql-client
   xvfb xauth

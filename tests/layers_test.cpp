@@ -25,7 +25,7 @@ const std::map<QString, QStringList>& rules() {
     static const std::map<QString, QStringList> table = {
         // The lowest layers.
         {"src/core", {}},
-        {"src/runtime", {"src/core"}},
+        {"src/runtime", {"src/core", "src/libs/divezivivu"}},
         {"src/vcl", {"src/core"}},
         {"src/dataaccess", {"src/core"}},
         // Outside libraries: loaded by name, they know nothing of the product.
@@ -46,6 +46,8 @@ const std::map<QString, QStringList>& rules() {
         // The ERP around the plug-in: of the plug-in it sees the controller contract only.
         {"src/erp/appserver", {"src/core", "src/runtime", "src/dataaccess"}},
         {"src/erp/database", {"src/core", "src/runtime", "src/erp/appserver"}},
+        {"src/erp/counterpart", {"src/core", "src/runtime"}},
+        {"src/erp/worker", {"src/core", "src/runtime", "src/erp/counterpart/svrbasectrller.h"}},
         {"src/erp/client",
          {"src/core", "src/runtime", "src/erp/database", "src/erp/appserver", "src/plugin/host/dllbasectrller.h"}},
         // The scripted mode reaches into a dialog's components, so it is a library of its
@@ -54,6 +56,7 @@ const std::map<QString, QStringList>& rules() {
          {"src/core", "src/runtime", "src/vcl", "src/erp/client", "src/plugin/host/dllbasectrller.h"}},
         // Tools, as their role needs.
         {"src/tools/qlrp-config", {"src/core", "src/runtime"}},
+        {"src/tools/baddebt-data", {"src/core", "src/runtime", "src/erp/appserver", "src/erp/database"}},
         {"src/tools/langtool", {"src/core", "src/runtime", "src/plugin/language"}},
         {"src/tools/controls-gallery",
          {"src/core", "src/runtime", "src/vcl", "src/plugin/language", "src/plugin/controls", "src/plugin/report"}},

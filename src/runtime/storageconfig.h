@@ -98,6 +98,17 @@ struct StorageConfig {
         return c;
     }
 
+    // Puts the PostgreSQL settings on a Qt SQL connection (a template so that this header
+    // needs no Qt SQL); the caller adds its own connect options.
+    template <typename Connection>
+    void applyPostgresTo(Connection& db) const {
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(dbName);
+        db.setUserName(user);
+        db.setPassword(password);
+    }
+
     static bool isPostgresType(const QString& type) {
         const QString t = type.trimmed().toUpper();
         return t == QLatin1String("POSTGRESQL") || t == QLatin1String("PGSQL") || t == QLatin1String("POSTGRES");

@@ -8,7 +8,7 @@
 #include "core/export.h"
 #include "core/variant.h"
 #include "plugin/language/langcommon.h"
-#include "plugin/language/translator.h"
+#include "runtime/translator.h"
 #include "vcl/classes.h"
 #include "vcl/graphics.h"
 #include "vcl/vcltypes.h"

@@ -6,7 +6,7 @@
 // test checks that the committed CHT files are exactly what it writes.
 
 #include "core/export.h"
-#include "plugin/language/translator.h"
+#include "runtime/translator.h"
 
 #include <QByteArray>
 #include <QString>

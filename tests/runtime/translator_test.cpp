@@ -1,4 +1,4 @@
-#include "plugin/language/translator.h"
+#include "runtime/translator.h"
 
 #include "core/platform.h"
 #include "libs/divezivivu/divezivivu.h"
