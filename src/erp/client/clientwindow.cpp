@@ -83,7 +83,11 @@ void SignInDialog::accept() {
                 const int seconds = std::min(2 << std::min(m_failures - 2, 4), 30);
                 m_notBefore = QDeadlineTimer(seconds * 1000);
                 m_ok->setEnabled(false);
-                QTimer::singleShot(seconds * 1000, m_ok, [ok = m_ok] { ok->setEnabled(true); });
+                // The button and the wait end together: a timer may fire a little early.
+                QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, this, [this] {
+                    m_notBefore = QDeadlineTimer();
+                    m_ok->setEnabled(true);
+                });
                 problem += tr(", 请 %1 秒后再试").arg(seconds);
             }
             m_password->clear();

@@ -419,14 +419,16 @@ TEST_P(ServiceOnEngine, EveryAcknowledgedJobSurvivesAKilledServer) {
     {
         ServerProcess server(db.spec(), dir.path());
         ASSERT_TRUE(server.started()) << server.startOutput();
+        // Connected (and signed in) before the clock starts: the kill is to fall in the
+        // middle of the stream of jobs, not into the sign-in.
+        auto c = connect(server.port());
+        DispatchPtr app = c->AppServer();
         std::atomic<bool> go{true};
         std::thread killer([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(700));
             server.signal(SIGKILL);
             go = false;
         });
-        auto c = connect(server.port());
-        DispatchPtr app = c->AppServer();
         const Variant job = jobRequest(QStringLiteral("QLRP44"), true);
         QElapsedTimer t;
         t.start();
