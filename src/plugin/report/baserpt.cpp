@@ -359,9 +359,22 @@ void TfrmBaseRpt::ArrangeSystemPage() {
     if (GetWidth() < 585) SetWidth(585);
     PlaceControl(QStringLiteral("lblToday"), 8, 9);
     PlaceControl(QStringLiteral("edPrintDate"), 70, 5, 75);
-    if (auto* b = FindComponent<TF2Button>(QStringLiteral("btnPrintDate"))) b->Align();
     PlaceControl(QStringLiteral("lblDateType"), 224, 9);
     PlaceControl(QStringLiteral("cboDateType"), 280, 5);
+    // A caption longer than the design's (an English one) keeps clear of its control:
+    // the print date moves right of its label, the date style label left of its list.
+    auto* today = FindComponent<TLabel>(QStringLiteral("lblToday"));
+    auto* printDate = AsControl(FindComponent(QStringLiteral("edPrintDate")));
+    if (today && printDate && today->GetLeft() + today->GetWidth() + 4 > printDate->GetLeft())
+        printDate->SetLeft(today->GetLeft() + today->GetWidth() + 4);
+    if (auto* b = FindComponent<TF2Button>(QStringLiteral("btnPrintDate"))) b->Align();
+    auto* styleLabel = FindComponent<TLabel>(QStringLiteral("lblDateType"));
+    auto* styles = AsControl(FindComponent(QStringLiteral("cboDateType")));
+    if (styleLabel && styles) {
+        styleLabel->SetAutoSize(true);
+        if (styleLabel->GetLeft() + styleLabel->GetWidth() + 4 > styles->GetLeft())
+            styleLabel->SetLeft(styles->GetLeft() - styleLabel->GetWidth() - 4);
+    }
     if (Control* g = AsControl(FindComponent(QStringLiteral("grpGenTime")))) g->SetBounds(g->GetLeft(), 31, 225, g->GetHeight());
     PlaceControl(QStringLiteral("grpGenType"), 242, 31, 146, 62);
     const char* const outputs[] = {"chkView", "chkHTML", "chkDirectPrint"};
@@ -369,9 +382,9 @@ void TfrmBaseRpt::ArrangeSystemPage() {
     PlaceControl(QStringLiteral("chkNotify"), 241, 120);
     PlaceControl(QStringLiteral("btnNotify"), 350, 116);
 #ifdef QLRP_EARLIER_EDITION
-    PlaceControl(QStringLiteral("grpAlarm"), 242, 98, 146, 48);
-    PlaceControl(QStringLiteral("chkAlarm"), 8, 20, 66);
-    PlaceControl(QStringLiteral("chkQmPager"), 76, 20, 66);
+    PlaceControl(QStringLiteral("grpAlarm"), 242, 96, 146, 50);
+    PlaceControl(QStringLiteral("chkAlarm"), 8, 16, 130, 15);
+    PlaceControl(QStringLiteral("chkQmPager"), 8, 32, 130, 15);
 #endif
     const std::pair<const char*, int> blocks[] = {{"Note", 152}, {"SignIn", 256}};
     for (const auto& [p, top] : blocks) {
@@ -393,6 +406,7 @@ void TfrmBaseRpt::ArrangeSystemPage() {
 #endif
     SetControlTabOrder(QStringLiteral("grpNote"), 5);
     SetControlTabOrder(QStringLiteral("grpSignIn"), 6);
+    MakeRoomForTitles();
 }
 
 // ---- Output choice ----------------------------------------------------------------------------

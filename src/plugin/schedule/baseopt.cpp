@@ -19,6 +19,11 @@
 #include "vcl/pagecontrol.h"
 #include "vcl/stdctrls.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <climits>
+
 using namespace qlrp;
 using namespace qlrp::vcl;
 
@@ -292,6 +297,51 @@ void TfrmBaseOpt::SetControlTabOrder(const QString& Name, int Order) {
     if (WinControl* w = AsWinControl(FindComponent(Name))) w->SetTabOrder(Order);
 }
 
+void TfrmBaseOpt::MakeRoomForTitles() {
+    // The places are the designed ones; a group's title drawn in a taller font than the
+    // design knew would run into its first row. Such a group moves its contents down and
+    // grows, and what stood below it moves down as far as it must, keeping its gap.
+    TTabSheet* page = tsOption2();
+    if (!page) return;
+    QList<Control*> controls;
+    for (Control* c : page->ChildControls())
+        if (c->self()->property("Visible").toBool()) controls << c;
+    std::sort(controls.begin(), controls.end(), [](Control* a, Control* b) { return a->GetTop() < b->GetTop(); });
+    QList<QRect> designed;
+    for (Control* c : controls) designed << c->BoundsRect();
+    for (Control* c : controls) {
+        auto* group = qobject_cast<TGroupBox*>(c->self());
+        if (!group) continue;
+        const int need = QFontMetrics(group->font()).height() - 2;
+        int first = INT_MAX;
+        for (Control* child : group->ChildControls()) first = std::min(first, child->GetTop());
+        const int delta = first == INT_MAX ? 0 : need - first;
+        if (delta <= 0) continue;
+        for (Control* child : group->ChildControls()) child->SetTop(child->GetTop() + delta);
+        c->SetHeight(c->GetHeight() + delta);
+    }
+    int bottom = 0;
+    int right = 0;
+    for (int i = 0; i < controls.size(); ++i) {
+        Control* c = controls[i];
+        for (int j = 0; j < i; ++j) {
+            const QRect was = designed[j];
+            const QRect mine = designed[i];
+            const bool under = mine.top() > was.bottom() && mine.left() <= was.right() && mine.right() >= was.left();
+            if (!under) continue;
+            const int top = controls[j]->GetTop() + controls[j]->GetHeight() + (mine.top() - was.bottom() - 1);
+            if (c->GetTop() < top) c->SetTop(top);
+        }
+        bottom = std::max(bottom, c->GetTop() + c->GetHeight());
+        right = std::max(right, c->GetLeft() + c->GetWidth());
+    }
+    // Nothing on the page may be cut off at its right or lower edge.
+    const int wider = right + 4 - page->width();
+    const int higher = bottom + 4 - page->height();
+    if (wider > 0) SetWidth(GetWidth() + wider);
+    if (higher > 0) SetHeight(GetHeight() + higher);
+}
+
 TfrmBaseOpt::TfrmBaseOpt(QObject* owner) : TfrmBaseGene(owner) {
     PublishMethod(QStringLiteral("rdoQueueClick"), &TfrmBaseOpt::rdoQueueClick);
     PublishMethod(QStringLiteral("rdoExceptTimeClick"), &TfrmBaseOpt::rdoExceptTimeClick);
@@ -427,6 +477,8 @@ void TfrmBaseOpt::ArrangeSystemPage() {
     PlaceControl(QStringLiteral("grpAlarm"), 8, 160);
     SetControlTabOrder(QStringLiteral("grpAlarm"), 2);
 #endif
+    // The report form arranges further and makes the room itself.
+    if (metaObject() == &TfrmBaseOpt::staticMetaObject) MakeRoomForTitles();
 }
 
 // ---- Generation mode and required fields ------------------------------------------------------

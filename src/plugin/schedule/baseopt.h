@@ -72,6 +72,8 @@ protected:
     // Places a control of the system page (-1 keeps that measure) and sets a tab order.
     void PlaceControl(const QString& Name, int Left, int Top, int Width = -1, int Height = -1);
     void SetControlTabOrder(const QString& Name, int Order);
+    // Last step of arranging the system page: room for group titles, nothing cut off.
+    void MakeRoomForTitles();
     // Gives the OK button the picture of closing (true) or staying open (false).
     void SetOkGlyph(bool Close);
 
