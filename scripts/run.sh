@@ -40,7 +40,7 @@ fi
 # The client, the plug-in and what they load by name (built when the tree has them).
 available="$(cmake --build "$build" --target help)"
 targets=()
-for t in qlrp-client QLRP44C qlrp_appserver qlrp_divezivivu QLRP44S; do
+for t in qlrp-client qlrp-admin QLRP44C qlrp_appserver qlrp_divezivivu QLRP44S; do
   if grep -q "^$t:" <<<"$available"; then targets+=("$t"); fi
 done
 cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]}"
@@ -54,30 +54,39 @@ if [ "$mode" = client ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}
   exec "$build"/bin/qlrp-client "$@"
 fi
 
-# No display (or "demo"): the bad-debt dialog filled and photographed without a person.
-# Lookups and date windows are answered with rows of the demo company.
+# No display (or "demo"): the bad-debt dialog filled and photographed without a person,
+# then submitted with 后台处理. The customer range and the bad-debt dates are typed the
+# wrong way round, as people do; the request carries them in order. Lookups and date
+# windows are answered with rows of the demo company.
 out="$sample/demo"
 mkdir -p "$out"
-rm -f "$out/page1.png" "$out/page2.png" "$out/lookup.png" "$out/dialog.json"
+rm -f "$out/page1.png" "$out/page2.png" "$out/lookup.png" "$out/dialog.json" "$out/job.json"
 cat >"$out/steps.json" <<EOF
 [
-  {"focus": "sp01.BeginEdit"}, {"lookup": ["C00001"], "screenshot": "$out/lookup.png"}, {"key": "F2"},
-  {"focus": "sp01.EndEdit"}, {"lookup": ["C00120"]}, {"key": "F2"},
-  {"set": "sp02.BeginEdit.Text", "value": "B01"},
-  {"set": "sp02.EndEdit.Text", "value": "B03"},
-  {"focus": "sp04.BeginEdit"}, {"date": "20240101"}, {"key": "F2"},
-  {"focus": "sp04.EndEdit"}, {"date": "20241231"}, {"key": "F2"},
+  {"focus": "sp01.BeginEdit"}, {"lookup": ["C00120"], "screenshot": "$out/lookup.png"}, {"key": "F2"},
+  {"focus": "sp01.EndEdit"}, {"text": "C00001"},
+  {"focus": "sp02.BeginEdit"}, {"text": "B01"},
+  {"focus": "sp02.EndEdit"}, {"text": "B03"},
+  {"focus": "sp04.BeginEdit"}, {"text": "20241231"},
+  {"focus": "sp04.EndEdit"}, {"date": "20240101"}, {"key": "F2"},
   {"focus": "ed05"}, {"lookup": ["RMB"]}, {"key": "F2"},
   {"screenshot": "$out/page1.png"},
   {"page": 1},
+  {"focus": "edNoteID"}, {"lookup": ["F02"]}, {"key": "F2"},
   {"screenshot": "$out/page2.png"},
   {"dump": "$out/dialog.json"},
-  {"close": "Cancel"}
+  {"close": "OK"}
 ]
 EOF
 status=0
 QT_QPA_PLATFORM=offscreen "$build"/bin/qlrp-client --script --program QLRP44 --steps "$out/steps.json" --wait 200 \
   >"$out/result.json" 2>"$out/client.log" || status=$?
+
+# What the dialog sent, as the application server keeps it.
+key="$(sed -n 's/^ *"resultData": "\([^"]*\)".*/\1/p' "$out/result.json" | head -n 1)"
+if [ -n "$key" ]; then
+  "$build"/bin/qlrp-admin job "$key" >"$out/job.json" 2>>"$out/client.log" || status=$?
+fi
 
 if [ "$mode" = client ]; then
   echo "No display (neither DISPLAY nor WAYLAND_DISPLAY is set): ran the scripted demo instead."
@@ -88,7 +97,8 @@ echo "  page 1 screenshot:     $out/page1.png"
 echo "  page 2 screenshot:     $out/page2.png"
 echo "  lookup window:         $out/lookup.png"
 echo "  component tree (JSON): $out/dialog.json"
-echo "  client's answer:       $out/result.json  (events, Execute, ResultCode, each step, windows answered)"
+echo "  client's answer:       $out/result.json  (events, Execute, ResultCode, the job key, each step, windows answered)"
+echo "  job as stored:         $out/job.json  (qlrp-admin job ${key:-KEY})"
 echo "  ERP database:          $sample/server/Data/demo.sqlite3"
 if [ "$status" -ne 0 ]; then
   echo "Some steps did not succeed (exit code $status); see $out/result.json and $out/client.log." >&2

@@ -16,6 +16,7 @@
 #include "vcl/forms.h"
 #include "vcl/stdctrls.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -107,6 +108,36 @@ protected:
     QStringList m_dialogs;
     std::function<bool(QDialog&)> m_windowHook;
     vcl::ModalHook m_prevHook;
+};
+
+// A test of the opened dialog: the library's controller with its module form, shown.
+class DialogTest : public PluginTest {
+protected:
+    void SetUp() override {
+        PluginTest::SetUp();
+        open();
+    }
+    void TearDown() override {
+        m_ctrl.reset();
+        PluginTest::TearDown();
+    }
+    // Opens the dialog afresh; the one open before goes first.
+    void open() {
+        m_ctrl.reset();
+        m_ctrl = controller();
+        ASSERT_EQ(m_ctrl->Execute(params()), 0);
+        f = formOf(m_ctrl.get());
+        f->show();
+        QApplication::processEvents();
+        m_dialogs.clear();
+    }
+    template <typename T = QObject>
+    T* c(const char* name) {
+        return f->FindComponent<T>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<TDLLBaseController> m_ctrl;
+    TfrmQLRP44* f = nullptr;
 };
 
 // The real ERP client in scripted mode on the installation in dir (its application server

@@ -280,10 +280,12 @@ DemoCounts fillDemoCompany(QSqlDatabase db) {
     row(ms, {QStringLiteral("2"), QStringLiteral("S02"), QStringLiteral("两级签核"), QStringLiteral("经办:"),
              QStringLiteral("主管:"), QString()}, "sign-off");
 
+    // The bad-debt report's defaults: a footer the clerk may change, and the sign-off the
+    // auditors fixed, shown read-only.
     auto mt = insert(db, QStringLiteral("CMSMT"), 13);
     row(mt, {QStringLiteral("QLRP44"), QStringLiteral("F01"), QStringLiteral("Y"), QStringLiteral("N"), companyName,
              QStringLiteral("本报表仅供内部使用, 请勿外传"), QStringLiteral("财务部 编制"), QStringLiteral("S01"),
-             QStringLiteral("Y"), QStringLiteral("N"), QStringLiteral("制表:"), QStringLiteral("审核:"), QStringLiteral("核准:")},
+             QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("制表:"), QStringLiteral("审核:"), QStringLiteral("核准:")},
         "report defaults");
 
     auto wa = insert(db, QStringLiteral("CMSMA"), 3);

@@ -1,5 +1,6 @@
 #include "plugin/framework/basegene.h"
 
+#include "core/oledate.h"
 #include "dataaccess/socketconnection.h"
 #include "libs/velbry/velbry.h"
 #include "plugin/controls/dblabel.h"
@@ -159,12 +160,13 @@ void TfrmBaseGene::FormCreate(QObject* Sender) {
 }
 
 void TfrmBaseGene::FillImageLists() {
-    // ImageList1 serves the tool bar (images 1 to 4) and the scheme list's small icons
-    // (image 0); ImageList2 the large scheme icon. The pictures are the glyph library's,
+    // ImageList1 serves the tool bar (images 1 to 4), the scheme list's small icons
+    // (image 0) and the OK menu of the option form (5 close, 6 stay open); ImageList2 the
+    // large scheme icon. The pictures are the glyph library's,
     // as every other button of the dialogs.
     using namespace qlrp::velbry;
     if (auto* small = FindComponent<TImageList>(QStringLiteral("ImageList1")); small && small->Count() == 0)
-        for (int id : {int(kScheme), int(kSave), int(kOpen), int(kDelete), int(kViewIcons)})
+        for (int id : {int(kScheme), int(kSave), int(kOpen), int(kDelete), int(kViewIcons), int(kOkClose), int(kOkStay)})
             addGlyph(small, id, small->GetWidth());
     if (auto* large = FindComponent<TImageList>(QStringLiteral("ImageList2")); large && large->Count() == 0)
         addGlyph(large, kScheme, large->GetWidth());
@@ -775,7 +777,8 @@ bool TfrmBaseGene::FillEnvironment(Variant& Env, int) {
     Env[4] = FCompanyID;
     Env[5] = FUserID;
     Env[6] = FDbName;
-    Env[7] = Variant::fromDate(QDateTime::currentDateTime().toMSecsSinceEpoch() / 86400000.0 + 25569.0);
+    // Local time, as every date the ERP keeps.
+    Env[7] = Variant::fromDate(oledate::now());
     Env[8] = FServerClassName;
     Env[9] = FProgramKind.toUpper();
     return true;

@@ -175,7 +175,7 @@ TEST_F(ErpHost, ValidatorAnswersTheRowsTheDialogReadsByPosition) {
         {"CheckValue", "ADMMB", "01", Variant::arrayOf({"QLRP44"}), true, 7, "Bad Debts of Accounts Receivable"},
         {"CheckValue", "ADMMB", "11", Variant::arrayOf({"QLRP44"}), true, 3, "N"},
         {"CheckValue", "CMSMT", "01", Variant::arrayOf({"QLRP44"}), true, 0, "F01"},
-        {"CheckValue", "CMSMT", "01", Variant::arrayOf({"QLRP44"}), true, 7, "Y"},
+        {"CheckValue", "CMSMT", "01", Variant::arrayOf({"QLRP44"}), true, 7, "N"},
         {"CheckValue", "CMSMT", "01", Variant::arrayOf({"QLRP44"}), true, 9, "制表:"},
         {"CheckValue", "CMSMS", "01", Variant::arrayOf({"2", "S01"}), true, 1, "制表:"},
         {"CheckValue", "CMSMS", "01", Variant::arrayOf({"1", "S01"}), false, 0, ""},

@@ -41,6 +41,10 @@ namespace {
 
 const QString P(QChar(3)), I(QChar(4)), C(QChar(1));
 const QString CRLF = QStringLiteral("\r\n");
+// What the report form's footer and sign-off groups add to every scheme's field list.
+const QString kFooterFields = QStringLiteral(
+    "edNoteID.text;chkNoteEPPrint.checked;edNote1.text;edNote2.text;edNote3.text;"
+    "edSignInID.text;chkSignInEPPrint.checked;edSignIn1.text;edSignIn2.text;edSignIn3.text;");
 
 class Schemes : public PluginTest {
 protected:
@@ -157,12 +161,14 @@ protected:
 
 TEST_F(Schemes, ModuleFormConditionsRoundTrip) {
     open();
-    // The module's five conditions, in tab order; the system page keeps out.
-    EXPECT_EQ(f->FSchemeFields, QStringLiteral("sp01.style;sp02.style;sp03.style;sp04.style;ed05.text;"));
+    // The module's five conditions, in tab order; of the system page only the footer and
+    // the sign-off, which the report form adds after them.
+    const QString moduleFields = QStringLiteral("sp01.style;sp02.style;sp03.style;sp04.style;ed05.text;");
+    EXPECT_EQ(f->FSchemeFields, moduleFields + kFooterFields);
     EXPECT_TRUE(f->FindComponent<TPanel>(QStringLiteral("pnlCondition"))->GetVisible());
 
     fillConditions();
-    const QString text = f->CaptureConditionValues(f->FSchemeFields);
+    const QString text = f->CaptureConditionValues(moduleFields);
     const QStringList lines = text.split(CRLF);
     ASSERT_EQ(lines.size(), 6) << text.toStdString();  // five values, each followed by CR LF
     EXPECT_EQ(lines[0], QStringLiteral("sp_UserChoice") + P + "True" + P + "C001" + P + "C009");
@@ -174,7 +180,7 @@ TEST_F(Schemes, ModuleFormConditionsRoundTrip) {
 
     clearConditions();
     sp(3)->SetStyle(sp_Range);  // the panel's style itself is not restored
-    ASSERT_TRUE(f->RestoreConditionValues(f->FSchemeFields, text));
+    ASSERT_TRUE(f->RestoreConditionValues(moduleFields, text));
     EXPECT_TRUE(sp(1)->IsRangeMode());
     EXPECT_EQ(sp(1)->EndEdit()->GetText(), QStringLiteral("C009"));
     EXPECT_FALSE(sp(2)->IsRangeMode());
@@ -184,7 +190,7 @@ TEST_F(Schemes, ModuleFormConditionsRoundTrip) {
     EXPECT_EQ(sp(4)->BeginEdit()->GetText(), QStringLiteral("1999/03/01"));
     EXPECT_EQ(f->ed05()->GetText(), QStringLiteral("NTD"));
     sp(3)->SetStyle(sp_Discrete);
-    EXPECT_EQ(f->CaptureConditionValues(f->FSchemeFields), text);
+    EXPECT_EQ(f->CaptureConditionValues(moduleFields), text);
 
     // The currency check runs after ed05 was restored: an unknown currency is refused.
     f->RestoreConditionValues(QStringLiteral("ed05.text"), QStringLiteral("ZZZ") + CRLF);
@@ -198,31 +204,15 @@ TEST_F(Schemes, FieldListsOfTheReportForm) {
     struct Free {
         void operator()(TQMForm* form) const { form->Free(); }
     };
-    std::unique_ptr<TfrmBaseRpt, Free> bare(vcl::CreateForm<TfrmBaseRpt>(nullptr));
-    auto* panel = bare->FindComponent<TPanel>(QStringLiteral("pnlCondition"));
-    bare->AfterRightsApplied();
-    EXPECT_TRUE(bare->FSchemeFields.isEmpty());
-    EXPECT_FALSE(panel->GetVisible());
+    std::unique_ptr<TfrmBaseOpt, Free> option(vcl::CreateForm<TfrmBaseOpt>(nullptr));
+    option->AfterRightsApplied();
+    EXPECT_TRUE(option->FSchemeFields.isEmpty());
+    EXPECT_FALSE(option->FindComponent<TPanel>(QStringLiteral("pnlCondition"))->GetVisible());
 
-    auto* grpSignIn = new TGroupBox(bare.get());
-    grpSignIn->SetName(QStringLiteral("grpSignIn"));
-    grpSignIn->SetParent(bare->tsOption2());
-    auto* grpNote = new TGroupBox(bare.get());
-    grpNote->SetName(QStringLiteral("grpNote"));
-    grpNote->SetParent(bare->tsOption2());
-    for (auto [name, parent] : {std::pair{"edNoteID", grpNote}, std::pair{"edSignInID", grpSignIn}}) {
-        auto* e = new TEdit(bare.get());
-        e->SetName(QString::fromLatin1(name));
-        e->SetParent(parent);
-    }
-    auto* box = new TBitCheckBox(bare.get());
-    box->SetName(QStringLiteral("chkNoteEPPrint"));
-    box->SetParent(grpNote);
-    auto* label = new TLabel(bare.get());
-    label->SetName(QStringLiteral("lblNoteID"));
-    label->SetParent(grpNote);
-    bare->ListSchemeFields();
-    EXPECT_EQ(bare->FSchemeFields, QStringLiteral("edNoteID.text;chkNoteEPPrint.checked;edSignInID.text;"));
+    std::unique_ptr<TfrmBaseRpt, Free> bare(vcl::CreateForm<TfrmBaseRpt>(nullptr));
+    bare->AfterRightsApplied();
+    EXPECT_EQ(bare->FSchemeFields, kFooterFields);
+    EXPECT_TRUE(bare->FindComponent<TPanel>(QStringLiteral("pnlCondition"))->GetVisible());
 }
 
 TEST_F(Schemes, DatesInTheFiveStylesAndMovingDates) {
@@ -293,7 +283,8 @@ TEST_F(Schemes, EveryControlKindAndBrokenTexts) {
     add(new TMemo(f), "meH");
     f->ListSchemeFields();
     EXPECT_EQ(f->FSchemeFields, QStringLiteral("sp01.style;sp02.style;sp03.style;sp04.style;ed05.text;edA.text;cbB.itemindex;"
-                                               "chkC.checked;chkD.checked;rbE.checked;grpF.itemindex;seG.text;"));
+                                               "chkC.checked;chkD.checked;rbE.checked;grpF.itemindex;seG.text;") +
+                                   kFooterFields);
 
     edA->SetText(QStringLiteral("abc"));
     cbB->SetItemIndex(2);
