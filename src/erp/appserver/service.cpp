@@ -49,6 +49,8 @@ private:
 // Bytes a client has written are taken from the socket in pieces of at most this size,
 // so what a connection holds is what its frame reader holds plus this much.
 constexpr qint64 kReadChunk = 64 * 1024;
+// Far more than a user, a company and a password or ticket take.
+constexpr qint64 kSignInFrameBytes = 64 * 1024;
 
 // Waits in short steps so that a stopping service does not wait for a slow peer.
 bool writeAll(QTcpSocket& socket, const QByteArray& bytes, int timeoutMs = 30000,
@@ -151,9 +153,18 @@ private:
                                    .arg(held));
                 return;
             }
-            if (held == 0 && quiet.elapsed() >= m_options.idleTimeoutMs) {
+            // A connection that has not signed in yet is a stranger: it gets the frame
+            // time-out to sign in, not the patience an idle signed-in dialog gets, and
+            // its first frame may not be bigger than any sign-in can be.
+            const qint64 idleLimit = m_session.signedIn() ? m_options.idleTimeoutMs
+                                                          : qMin(m_options.idleTimeoutMs, m_options.frameTimeoutMs);
+            if (held == 0 && quiet.elapsed() >= idleLimit) {
                 hangUp(socket, QStringLiteral("the connection was closed after %1 s without a call")
-                                   .arg(m_options.idleTimeoutMs / 1000.0));
+                                   .arg(idleLimit / 1000.0));
+                return;
+            }
+            if (!m_session.signedIn() && held > kSignInFrameBytes) {
+                hangUp(socket, QStringLiteral("a sign-in is at most %1 bytes; %2 came").arg(kSignInFrameBytes).arg(held));
                 return;
             }
             if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(200)) {

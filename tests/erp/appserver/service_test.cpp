@@ -188,9 +188,19 @@ QStringList limits(std::initializer_list<std::pair<const char*, qint64>> options
     return args;
 }
 
+// A header announcing a megabyte, then 200 KB of it.
+QByteArray bigFirstFrame() {
+    QByteArray frame(200 * 1024, 'x');
+    const QByteArray header = callFrame(1, QStringLiteral("SQLType")).left(int(wire::kHeaderSize));
+    std::memcpy(frame.data(), header.constData(), size_t(header.size()));
+    qToLittleEndian<quint32>(quint32(1024 * 1024), frame.data() + 6);
+    return frame;
+}
+
 // A client that stops half-way through a frame is dropped once the frame time-out
-// passes, one that says nothing once the idle time-out passes, each with the reason as
-// its last answer; a client that keeps calling is not dropped.
+// passes, one that says nothing once the idle time-out passes (the frame time-out while
+// it has not signed in), each with the reason as its last answer; a client that keeps
+// calling is not dropped.
 TEST_F(Service, HalfAFrameOrSilenceIsDroppedAfterItsTimeOut) {
     TestDatabase db(Engine::SQLite, dir);
     ServerProcess server(db.spec(), dir.path(), limits({{"frame-timeout", 600}, {"idle-timeout", 1500}}));
@@ -204,7 +214,10 @@ TEST_F(Service, HalfAFrameOrSilenceIsDroppedAfterItsTimeOut) {
         {"half a frame", callFrame(1, QStringLiteral("SQLType")).left(20), 600, "did not arrive whole"},
         {"a header announcing more", callFrame(2, QStringLiteral("SQLType")).left(int(wire::kHeaderSize)), 600,
          "did not arrive whole"},
-        {"nothing at all", QByteArray(), 1500, "without a call"},
+        // Before signing in, silence gets the frame time-out, not the idle one.
+        {"nothing at all", QByteArray(), 600, "without a call"},
+        // No sign-in is that big: dropped as soon as that shows.
+        {"a first frame bigger than any sign-in", bigFirstFrame(), 0, "a sign-in is at most"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -326,6 +339,13 @@ TEST_F(Service, ConnectionsEachAFrameShortStayWithinTheBufferBound) {
     const QByteArray header = callFrame(1, QStringLiteral("SQLType")).left(int(wire::kHeaderSize));
     std::memcpy(frame.data(), header.constData(), size_t(header.size()));
     qToLittleEndian<quint32>(quint32(kFrame - wire::kHeaderSize), frame.data() + 6);
+    // Each connection signs in first, with the ticket the probe's sign-in was issued:
+    // the bound holds for signed-in clients too, not only for strangers, whose first
+    // frame may not be bigger than a sign-in.
+    wire::Call signIn = signin::call(QStringLiteral("127.0.0.1:%1").arg(server.port()), true);
+    ASSERT_FALSE(signIn.args[3].toString().isEmpty()) << "the probe got no ticket";
+    signIn.requestId = 1;
+    const QByteArray signInFrame = wire::encodeFrame(signIn);
     std::vector<int> fds;
     std::vector<qint64> sent(kClients, 0);
     for (int i = 0; i < kClients; ++i) {
@@ -335,6 +355,7 @@ TEST_F(Service, ConnectionsEachAFrameShortStayWithinTheBufferBound) {
         to.sin_port = htons(quint16(server.port()));
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        ASSERT_EQ(::send(fd, signInFrame.constData(), size_t(signInFrame.size()), MSG_NOSIGNAL), signInFrame.size());
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
         fds.push_back(fd);
     }

@@ -130,6 +130,8 @@ TEST_P(SqlCounter, ReadsTheStatementAsTheEngineDoes) {
         {"SELECT COUNT(*) FROM GENES", nullptr},
         {"SELECT COUNT(*) FROM \"genes\"", nullptr},
         {"SELECT * FROM qlrp_rights", nullptr},
+        {"SELECT PASSWORD_HASH FROM QMRPW", nullptr},
+        {"SELECT TICKET_DIGEST FROM qlrp_ticket", nullptr},
         {"SELECT set_config('role', current_user, true)", nullptr},
         {"SELECT query_to_xml('SELECT * FROM genes', true, false, '')", nullptr},
         {"SELECT pg_read_file('/etc/passwd')", nullptr},
