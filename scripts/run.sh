@@ -79,13 +79,15 @@ cat >"$out/steps.json" <<EOF
 ]
 EOF
 status=0
-QT_QPA_PLATFORM=offscreen "$build"/bin/qlrp-client --script --program QLRP44 --steps "$out/steps.json" --wait 200 \
+# Signed in as the demo clerk 796, as a person at the sign-in window would be.
+QLRP_PASSWORD=revevi60 QT_QPA_PLATFORM=offscreen "$build"/bin/qlrp-client --script --program QLRP44 --steps "$out/steps.json" --wait 200 \
   >"$out/result.json" 2>"$out/client.log" || status=$?
 
 # What the dialog sent, as the application server keeps it.
 key="$(sed -n 's/^ *"resultData": "\([^"]*\)".*/\1/p' "$out/result.json" | head -n 1)"
 if [ -n "$key" ]; then
-  "$build"/bin/qlrp-admin job "$key" >"$out/job.json" 2>>"$out/client.log" || status=$?
+  # The demo's administrator; an installation gives its own (README, "Passwords").
+  QLRP_ADMIN_USER=DS QLRP_ADMIN_PASSWORD=revevi60-admin "$build"/bin/qlrp-admin job "$key" >"$out/job.json" 2>>"$out/client.log" || status=$?
 fi
 
 if [ "$mode" = client ]; then

@@ -77,6 +77,9 @@ TEST(CommandLine, ProfilePortsOutsideTheRangeAreRefusedNotWrapped) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QLRP_REGISTRY"), dir.file(QStringLiteral("registry.ini")));
         env.insert(QStringLiteral("QLRP_APPSERVER_DB"), QStringLiteral("sqlite:") + dir.file(QStringLiteral("server/Data/a.sqlite3")));
+        // qlrp-admin asks who signs in before it connects; the port is checked then.
+        env.insert(QStringLiteral("QLRP_ADMIN_USER"), QStringLiteral("DS"));
+        env.insert(QStringLiteral("QLRP_ADMIN_PASSWORD"), QStringLiteral("unused"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QString::fromLatin1(c.program), c.args);
