@@ -302,6 +302,7 @@ CounterAnswer runCounterQuery(ErpDatabase& erp, const QString& sql, const Counte
     const bool sqlite = erp.config().engine == appserver::StorageConfig::Engine::SQLite;
     Deadline deadline;
     deadline.ms = limits.timeoutMs;
+    bool stoppedByServer = false;
     SqliteGuard guard;
     guard.readable = &counterReadableTables();
     sqlite3* handle = nullptr;
@@ -351,8 +352,12 @@ CounterAnswer runCounterQuery(ErpDatabase& erp, const QString& sql, const Counte
             exec(db, QStringLiteral("SET LOCAL statement_timeout = %1").arg(qMax(1, limits.timeoutMs)));
             exec(db, QStringLiteral("SET LOCAL ROLE %1").arg(QString::fromLatin1(kCounterRole)));
         }
+        // PostgreSQL's own clock may stop the query a hair before ours says the time is
+        // up: its "query canceled" code counts as the time limit too.
+        auto timedOut = [&q] { return q.lastError().nativeErrorCode() == QLatin1String("57014"); };
         if (!q.exec(sql)) {
             error = q.lastError().text();
+            stoppedByServer = timedOut();
         } else {
             const QSqlRecord rec = q.record();
             for (int c = 0; c < rec.count(); ++c) answer.rows.columns << rec.fieldName(c);
@@ -380,11 +385,14 @@ CounterAnswer runCounterQuery(ErpDatabase& erp, const QString& sql, const Counte
                 answer.rows.rows << row;
             }
             // A driver error ends the rows as well (an interrupted or timed-out query).
-            if (q.lastError().isValid()) error = q.lastError().text();
+            if (q.lastError().isValid()) {
+                error = q.lastError().text();
+                stoppedByServer = timedOut();
+            }
         }
     }
     if (!error.isEmpty()) {
-        if (deadline.passed())
+        if (stoppedByServer || deadline.passed())
             throw ErpError(QStringLiteral("the query ran longer than %1 ms and was stopped").arg(limits.timeoutMs));
         if (!guard.refused.isEmpty()) throw ErpError(QStringLiteral("query refused: it may not %1").arg(guard.refused));
         throw ErpError(QStringLiteral("query failed: ") + error);
