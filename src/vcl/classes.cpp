@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace qlrp::vcl {
 
@@ -650,5 +651,19 @@ QObject* CreateComponent(const QString& className, QObject* owner) {
     if (it == classRegistry().constEnd()) return nullptr;
     return it->factory(owner);
 }
+
+namespace {
+thread_local bool t_creatingForReader = false;
+}
+
+QObject* CreateComponentForReader(const QString& className, QObject* owner) {
+    struct Scope {
+        bool saved = std::exchange(t_creatingForReader, true);
+        ~Scope() { t_creatingForReader = saved; }
+    } scope;
+    return CreateComponent(className, owner);
+}
+
+bool CreatingForReader() { return t_creatingForReader; }
 
 }  // namespace qlrp::vcl

@@ -378,6 +378,11 @@ void RegisterClass() {
 const QMetaObject* FindClass(const QString& className);
 // A new component of that class owned by `owner`; nullptr for an unknown class.
 QObject* CreateComponent(const QString& className, QObject* owner);
+// As CreateComponent, for a reader that goes on to read a description into the new
+// component and then calls its Loaded(). While its constructor runs, CreatingForReader()
+// is true: the constructor may leave to Loaded() what the description is about to decide.
+QObject* CreateComponentForReader(const QString& className, QObject* owner);
+bool CreatingForReader();
 
 }  // namespace qlrp::vcl
 
