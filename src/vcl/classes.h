@@ -161,6 +161,12 @@ private:
     QObject* m_self;
     QPointer<QObject> m_owner;
     QList<QPointer<QObject>> m_components;
+    // The owned components by case-folded name, the first of each name, so that looking a
+    // name up (as reading a description does for every component) need not compare it
+    // with every name; made when first needed, kept up as components come and are named,
+    // dropped when one goes or is renamed.
+    mutable QHash<QString, QPointer<QObject>> m_byName;
+    mutable bool m_byNameValid = false;
     // A few per component, looked up for every event fired: a short list compared by
     // name is quicker than hashing the name each time.
     QList<std::pair<QByteArray, qlrp::Method>> m_events;
