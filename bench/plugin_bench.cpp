@@ -15,6 +15,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +27,8 @@
 #include <QListView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -95,6 +98,10 @@ QWidget* plainTwin(const QWidget* w, QWidget* parent) {
         tb->setAutoRaise(b->autoRaise());
         tb->setPopupMode(b->popupMode());
         t = tb;
+    } else if (auto* rb = qobject_cast<const QRadioButton*>(w)) {
+        auto* twin = new QRadioButton(rb->text(), parent);
+        twin->setChecked(rb->isChecked());
+        t = twin;
     } else if (auto* cb = qobject_cast<const QCheckBox*>(w)) {
         auto* twin = new QCheckBox(cb->text(), parent);
         twin->setChecked(cb->isChecked());
@@ -102,6 +109,18 @@ QWidget* plainTwin(const QWidget* w, QWidget* parent) {
     } else if (auto* b2 = qobject_cast<const QAbstractButton*>(w)) {
         auto* pb = new QPushButton(b2->icon(), b2->text(), parent);
         t = pb;
+    } else if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+        auto* twin = new QComboBox(parent);
+        twin->setEditable(combo->isEditable());
+        for (int i = 0; i < combo->count(); ++i) twin->addItem(combo->itemText(i));
+        twin->setCurrentIndex(combo->currentIndex());
+        if (combo->isEditable()) twin->setEditText(combo->currentText());
+        t = twin;
+    } else if (auto* spin = qobject_cast<const QSpinBox*>(w)) {
+        auto* twin = new QSpinBox(parent);
+        twin->setRange(spin->minimum(), spin->maximum());
+        twin->setValue(spin->value());
+        t = twin;
     } else if (auto* l = qobject_cast<const QLabel*>(w)) t = new QLabel(l->text(), parent);
     else if (auto* g = qobject_cast<const QGroupBox*>(w)) t = new QGroupBox(g->title(), parent);
     else if (auto* view = qobject_cast<const QAbstractItemView*>(w)) {
@@ -147,8 +166,10 @@ QWidget* plainTwin(const QWidget* w, QWidget* parent) {
     else t = new QWidget(parent);
     t->setGeometry(w->geometry());
     t->setVisible(w->isVisibleTo(w->window()));
-    // Children of item views and tab widgets are their own parts, made by the twin itself.
-    if (!qobject_cast<const QAbstractItemView*>(w) && !qobject_cast<const QTabWidget*>(w))
+    // Children of item views, tab widgets, combo and spin boxes are their own parts, made
+    // by the twin itself.
+    if (!qobject_cast<const QAbstractItemView*>(w) && !qobject_cast<const QTabWidget*>(w) &&
+        !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QAbstractSpinBox*>(w))
         for (QObject* c : w->children())
             if (auto* cw = qobject_cast<QWidget*>(c); cw && !cw->isWindow()) plainTwin(cw, t);
     return t;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace qlrp::vcl {
 
@@ -50,13 +51,20 @@ void Component::SetName(const QString& name) {
     if (name == m_self->objectName()) return;
     if (!isValidIdent(name))
         throw EComponentError(QStringLiteral("\"%1\" is not a valid component name").arg(name).toStdString());
-    if (Component* o = AsComponent(m_owner.data())) {
+    Component* o = AsComponent(m_owner.data());
+    if (o) {
         QObject* other = o->FindComponent(name);
         if (other && other != m_self && !name.isEmpty())
             throw EComponentError(
                 QStringLiteral("A component named %1 already exists").arg(name).toStdString());
     }
+    const bool wasNamed = !m_self->objectName().isEmpty();
     m_self->setObjectName(name);
+    if (o && o->m_byNameValid) {
+        // A first name joins the owner's index; a new name for a named one rebuilds it.
+        if (wasNamed) o->m_byNameValid = false;
+        else if (!name.isEmpty() && !o->m_byName.contains(name.toCaseFolded())) o->m_byName.insert(name.toCaseFolded(), m_self);
+    }
 }
 
 int Component::ComponentCount() const { return int(m_components.size()); }
@@ -71,8 +79,24 @@ int Component::ComponentIndex() const {
     return -1;
 }
 
+// Components are named through SetName (the Name property, the reader), which keeps the
+// owner's index; a name found there is checked against the component's own.
 QObject* Component::FindComponent(const QString& name) const {
     if (name.isEmpty()) return nullptr;
+    if (!m_byNameValid) {
+        m_byName.clear();
+        for (const auto& c : m_components) {
+            if (!c) continue;
+            const QString n = c->objectName();
+            if (!n.isEmpty() && !m_byName.contains(n.toCaseFolded())) m_byName.insert(n.toCaseFolded(), c);
+        }
+        m_byNameValid = true;
+    }
+    const auto it = m_byName.constFind(name.toCaseFolded());
+    if (it == m_byName.constEnd()) return nullptr;
+    if (QObject* c = it->data(); c && c->objectName().compare(name, Qt::CaseInsensitive) == 0) return c;
+    // Gone or renamed behind our back: look through them all, and index afresh next time.
+    m_byNameValid = false;
     for (const auto& c : m_components) {
         if (c && c->objectName().compare(name, Qt::CaseInsensitive) == 0) return c.data();
     }
@@ -87,18 +111,24 @@ void Component::InsertComponent(QObject* component) {
     if (Component* old = AsComponent(c->m_owner.data())) old->RemoveComponent(component);
     c->m_owner = m_self;
     m_components.append(component);
+    if (m_byNameValid) {
+        const QString n = component->objectName();
+        if (!n.isEmpty() && !m_byName.contains(n.toCaseFolded())) m_byName.insert(n.toCaseFolded(), component);
+    }
 }
 
 void Component::RemoveComponent(QObject* component) {
     const qsizetype i = m_components.indexOf(component);
     if (i < 0) return;
     m_components.removeAt(i);
+    m_byNameValid = false;
     if (Component* c = AsComponent(component)) {
         if (c->m_owner == m_self) c->m_owner = nullptr;
     }
 }
 
 void Component::DestroyComponents() {
+    m_byNameValid = false;
     while (!m_components.isEmpty()) {
         QPointer<QObject> last = m_components.takeLast();
         if (!last) continue;
@@ -650,5 +680,19 @@ QObject* CreateComponent(const QString& className, QObject* owner) {
     if (it == classRegistry().constEnd()) return nullptr;
     return it->factory(owner);
 }
+
+namespace {
+thread_local bool t_creatingForReader = false;
+}
+
+QObject* CreateComponentForReader(const QString& className, QObject* owner) {
+    struct Scope {
+        bool saved = std::exchange(t_creatingForReader, true);
+        ~Scope() { t_creatingForReader = saved; }
+    } scope;
+    return CreateComponent(className, owner);
+}
+
+bool CreatingForReader() { return t_creatingForReader; }
 
 }  // namespace qlrp::vcl

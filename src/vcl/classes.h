@@ -161,6 +161,12 @@ private:
     QObject* m_self;
     QPointer<QObject> m_owner;
     QList<QPointer<QObject>> m_components;
+    // The owned components by case-folded name, the first of each name, so that looking a
+    // name up (as reading a description does for every component) need not compare it
+    // with every name; made when first needed, kept up as components come and are named,
+    // dropped when one goes or is renamed.
+    mutable QHash<QString, QPointer<QObject>> m_byName;
+    mutable bool m_byNameValid = false;
     // A few per component, looked up for every event fired: a short list compared by
     // name is quicker than hashing the name each time.
     QList<std::pair<QByteArray, qlrp::Method>> m_events;
@@ -378,6 +384,11 @@ void RegisterClass() {
 const QMetaObject* FindClass(const QString& className);
 // A new component of that class owned by `owner`; nullptr for an unknown class.
 QObject* CreateComponent(const QString& className, QObject* owner);
+// As CreateComponent, for a reader that goes on to read a description into the new
+// component and then calls its Loaded(). While its constructor runs, CreatingForReader()
+// is true: the constructor may leave to Loaded() what the description is about to decide.
+QObject* CreateComponentForReader(const QString& className, QObject* owner);
+bool CreatingForReader();
 
 }  // namespace qlrp::vcl
 

@@ -118,7 +118,7 @@ private:
                 if (Component* r = AsComponent(m_root); r && r->FindComponent(node.name))
                     throw ParseError{node.line, QStringLiteral("a component named %1 already exists").arg(node.name)};
             }
-            obj = CreateComponent(node.className, m_root);
+            obj = CreateComponentForReader(node.className, m_root);
             if (!obj) throw ParseError{node.line, QStringLiteral("class %1 could not be created").arg(node.className)};
             beginLoading(obj);
             if (!node.name.isEmpty()) setName(obj, node.name, node.line);

@@ -321,6 +321,7 @@ TComboBox::TComboBox(QObject* owner) : QComboBox(nullptr), WinControl(this, owne
     setGeometry(0, 0, 145, 21);
     setInsertPolicy(QComboBox::NoInsert);
     setMaxVisibleItems(8);
+    m_editorDeferred = CreatingForReader();
     SetStyle(csDropDown);
     // The user picking an item (mouse or keyboard) is a change; code selecting one is not.
     connect(this, &QComboBox::activated, this, [this](int) {
@@ -333,10 +334,19 @@ TComboBox::TComboBox(QObject* owner) : QComboBox(nullptr), WinControl(this, owne
 }
 
 void TComboBox::SetStyle(TComboBoxStyle style) {
-    const int index = currentIndex();
-    const QString t = GetText();
     m_style = style;
-    const bool editable = style == csDropDown || style == csSimple;
+    if (!m_editorDeferred) applyStyle();
+}
+
+void TComboBox::Loaded() {
+    needEditor();
+    WinControl::Loaded();
+}
+
+void TComboBox::applyStyle() {
+    const int index = currentIndex();
+    const QString t = isEditable() ? currentText() : index >= 0 ? itemText(index) : QString();
+    const bool editable = m_style == csDropDown || m_style == csSimple;
     if (editable != isEditable()) {
         const QSignalBlocker block(this);
         setEditable(editable);
@@ -365,11 +375,13 @@ void TComboBox::SetItemIndex(int index) {
 }
 
 QString TComboBox::GetText() const {
+    const_cast<TComboBox*>(this)->needEditor();
     if (isEditable()) return currentText();
     return currentIndex() >= 0 ? itemText(currentIndex()) : QString();
 }
 
 void TComboBox::SetText(const QString& text) {
+    needEditor();
     if (isEditable()) {
         const QSignalBlocker block(this);
         const int i = findText(text, Qt::MatchFixedString);

@@ -251,12 +251,24 @@ public:
     void SortItems();
     void showPopup() override;
     void hidePopup() override;
+    void Loaded() override;
 
 protected:
     QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
 
 private:
+    // Makes or drops the editor to suit the style, keeping the chosen item and the text.
+    void applyStyle();
+    // Made from a description, the combo box leaves its editor until something needs it or
+    // the description is read: most descriptions make it a list, which has none.
+    void needEditor() {
+        if (m_editorDeferred) {
+            m_editorDeferred = false;
+            applyStyle();
+        }
+    }
     TStrings* m_items;
+    bool m_editorDeferred = false;
     qlrp::vcl::TComboBoxStyle m_style = qlrp::vcl::csDropDown;
     int m_maxLength = 0;
     int m_itemHeight = 13;

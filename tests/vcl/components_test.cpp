@@ -105,6 +105,37 @@ TEST(Components, OwnerListsFindsAndDestroysWhatItOwns) {
     EXPECT_TRUE(other.findChildren<TButton*>().isEmpty());
 }
 
+// Looking a name up follows the components as they are renamed, change owner and go,
+// whatever was looked up before.
+TEST(Components, FindComponentFollowsRenamesAndMoves) {
+    TForm form, other;
+    auto* a = new TEdit(&form);
+    auto* b = new TEdit(&form);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("edA")), nullptr);
+    a->SetName(QStringLiteral("edA"));
+    b->SetName(QStringLiteral("edB"));
+    EXPECT_EQ(form.FindComponent(QStringLiteral("EDA")), a);
+
+    a->SetName(QStringLiteral("edRenamed"));
+    EXPECT_EQ(form.FindComponent(QStringLiteral("edA")), nullptr);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("edrenamed")), a);
+    b->SetName(QStringLiteral("edA"));
+    EXPECT_EQ(form.FindComponent(QStringLiteral("edA")), b);
+
+    other.InsertComponent(b);
+    EXPECT_EQ(form.FindComponent(QStringLiteral("edA")), nullptr);
+    EXPECT_EQ(other.FindComponent(QStringLiteral("edA")), b);
+    auto* c = new TEdit(&form);
+    c->SetName(QStringLiteral("edC"));
+    EXPECT_THROW(a->SetName(QStringLiteral("EDC")), EComponentError) << "still no duplicates";
+    a->SetName(QStringLiteral("edA"));
+    EXPECT_EQ(form.FindComponent(QStringLiteral("edA")), a);
+
+    delete a;
+    EXPECT_EQ(form.FindComponent(QStringLiteral("edA")), nullptr);
+    EXPECT_EQ(other.FindComponent(QStringLiteral("EdA")), b);
+}
+
 // What language files and saved schemes do, through the runtime's by-name routines:
 // properties by their original names in any letter case, enumerations and colours by
 // identifier, paths through the font object, string lists as objects with lines.

@@ -362,4 +362,42 @@ TEST(FormReader, MalformedDescriptionsNameTheLine) {
     EXPECT_THROW(CreateForm<TfrmBroken>(nullptr), EComponentError);
 }
 
+// A combo box read from a description ends as one made in code and given the same
+// properties: editable in the drop-down styles with the text it was given, a plain list
+// in the list style, whatever order the properties come in.
+TEST(FormReader, CombosEndInTheirStyleWithTheirText) {
+    const struct {
+        const char* props;  // the combo box's lines of the description
+        bool editable;
+        const char* text; int index;
+    } cases[] = {
+        {"", true, "", -1},
+        {"Text = 'free'\n", true, "free", -1},
+        {"Text = 'free'\nItems.Strings = (\n'one'\n'two')\n", true, "free", -1},
+        {"Items.Strings = (\n'one'\n'two')\nText = 'two'\n", true, "two", 1},
+        {"Items.Strings = (\n'one'\n'two')\nItemIndex = 0\n", true, "one", 0},
+        {"MaxLength = 3\nText = 'abcdef'\n", true, "abc", -1},
+        {"Style = csDropDownList\nItems.Strings = (\n'one'\n'two')\n", false, "", -1},
+        {"Style = csDropDownList\nItems.Strings = (\n'one'\n'two')\nItemIndex = 1\n", false, "two", 1},
+        {"Style = csDropDownList\nStyle = csSimple\nText = 'back'\n", true, "back", -1},
+    };
+    for (const auto& c : cases) {
+        TfrmDemo form;
+        QString error;
+        const QString text = QStringLiteral("object frm: TfrmDemo\n  object cbo: TComboBox\n%1  end\nend").arg(QString::fromUtf8(c.props));
+        ASSERT_TRUE(ReadComponentText(&form, text, &error)) << c.props << " -> " << error.toStdString();
+        auto* combo = form.FindComponent<TComboBox>(QStringLiteral("cbo"));
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->isEditable(), c.editable) << c.props;
+        EXPECT_EQ(combo->lineEdit() != nullptr, c.editable) << c.props;
+        EXPECT_EQ(combo->GetText(), QString::fromUtf8(c.text)) << c.props;
+        EXPECT_EQ(combo->GetItemIndex(), c.index) << c.props;
+        if (c.editable) EXPECT_EQ(combo->lineEdit()->text(), QString::fromUtf8(c.text)) << c.props;
+    }
+    // Made in code, a combo box is editable at once.
+    TComboBox made;
+    EXPECT_TRUE(made.isEditable());
+    EXPECT_NE(made.lineEdit(), nullptr);
+}
+
 #include "formreader_test.moc"

@@ -67,11 +67,23 @@ TBitCheckBox::TBitCheckBox(QObject* owner) : QWidget(nullptr), WinControl(this, 
     }
 }
 
+namespace {
+
+// The stock pictures every check box starts with, drawn once and shared (a picture
+// copies itself before anything draws on it).
+const QImage& stockGlyph(TCheckBoxState state) {
+    static const QImage pictures[3] = {qlrp::controls::BitCheckBoxResource(QStringLiteral("UNCHECKED")),
+                                       qlrp::controls::BitCheckBoxResource(QStringLiteral("CHECKED")),
+                                       qlrp::controls::BitCheckBoxResource(QStringLiteral("GRAYED"))};
+    return pictures[state];
+}
+
+}  // namespace
+
 void TBitCheckBox::setGlyph(TCheckBoxState state, QObject* bitmap) {
     TBitmap* g = m_glyphs[state];
     if (!bitmap) {
-        static const char* const names[3] = {"UNCHECKED", "CHECKED", "GRAYED"};
-        g->SetImage(qlrp::controls::BitCheckBoxResource(QString::fromLatin1(names[state])));
+        g->SetImage(stockGlyph(state));
     } else {
         g->Assign(bitmap);
     }
