@@ -3,8 +3,9 @@
 #   scripts/test.sh             the whole suite
 #   QLRP_SANITIZE=1 scripts/test.sh   the same under ASan + UBSan, in build-asan/
 #   scripts/test.sh server      only the server-side and reader tests (core, runtime,
-#                               application server, ERP database and SQL counter,
-#                               configuration doctor, libraries), building only those
+#                               application server, data access, ERP database and SQL
+#                               counter, the report's counterpart, configuration doctor,
+#                               libraries), building only those
 #                               targets; CI runs this under the sanitizers
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -14,6 +15,7 @@ set_name="${1:-all}"
 case "$set_name" in
   all) targets=() ;;
   server) targets=(core_tests runtime_tests runtime_tests_earlier appserver_tests erpdb_tests
+                   dataaccess_tests counterpart_tests
                    config_tests config_tests_earlier divezivivu_tests velbry_tests) ;;
   *) echo "scripts/test.sh: unknown test set \"$set_name\" (all, server)" >&2; exit 2 ;;
 esac
