@@ -39,21 +39,8 @@ std::function<bool(QDialog&)> chooseRows(int rows) {
 
 }  // namespace
 
-class Interaction : public PluginTest {
+class Interaction : public DialogTest {
 protected:
-    void SetUp() override {
-        PluginTest::SetUp();
-        m_ctrl = controller();
-        ASSERT_EQ(m_ctrl->Execute(params()), 0);
-        f = formOf(m_ctrl.get());
-        f->show();
-        QApplication::processEvents();
-        m_dialogs.clear();
-    }
-    void TearDown() override {
-        m_ctrl.reset();
-        PluginTest::TearDown();
-    }
     // Presses Enter as the form sees it; true when the key went on to the control.
     bool pressEnter() {
         VariantList key{QStringLiteral("\r")};
@@ -61,9 +48,6 @@ protected:
         return key[0].toString() == QLatin1String("\r");
     }
     TSelectPanel* panel(const char* name) { return f->FindComponent<TSelectPanel>(QString::fromLatin1(name)); }
-
-    std::unique_ptr<TDLLBaseController> m_ctrl;
-    TfrmQLRP44* f = nullptr;
 };
 
 // Enter in a memo stays a new line on its first two lines and moves on from the third;
