@@ -113,11 +113,7 @@ AppStorage::AppStorage(const StorageConfig& config) : m_config(config) {
             db.setDatabaseName(config.sqlitePath);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
         } else {
-            db.setHostName(config.host);
-            db.setPort(config.port);
-            db.setDatabaseName(config.dbName);
-            db.setUserName(config.user);
-            db.setPassword(config.password);
+            config.applyPostgresTo(db);
             db.setConnectOptions(QStringLiteral("connect_timeout=10"));
         }
         if (!db.open()) {
